@@ -1,0 +1,196 @@
+#include "orrery/ui/scd_sheet.h"
+
+#include "orrery/notes/note_store.h"
+#include "orrery/report/report_doc.h"
+#include "orrery/res/resource.h"
+#include "orrery/res/ui_ids.h"
+#include "orrery/ui/about_dlg.h"
+#include "platform/datetime.h"
+#include "platform/strings.h"
+#include "platform/ui/help.h"
+#include "platform/ui/placement.h"
+#include "platform/ui/shell.h"
+#include "platform/ui/text.h"
+#include "platform/winapp.h"
+
+#include <QLabel>
+#include <QTabWidget>
+
+namespace {
+
+const int kBand = 40;
+const int kCaptionButtons = 26;  // room for the icon and "?" at the band's ends
+bool g_failTimer = false;
+
+const char kSection[] = "WindowPos";
+
+}  // namespace
+
+void CScdSheet::FailTimerForTesting(bool fail) { g_failTimer = fail; }
+
+CScdSheet::CScdSheet() : CPropertySheet(ToQ(LoadString(IDS_APP_TITLE))) {
+  AddPage(&m_reportPage);
+  AddPage(&m_datePage);
+  AddPage(&m_mapPage);
+  AddPage(&m_optionPage);
+  AddPage(&m_infoPage);
+  m_created = Create();
+}
+
+CScdSheet::~CScdSheet() = default;
+
+bool CScdSheet::Create() {
+  if (!CPropertySheet::Create()) return false;
+  QIcon icon = LoadIcon(IDR_MAINFRAME);
+  icon.addFile(QStringLiteral(":/orrery/icon128_16.png"), QSize(16, 16));
+  setWindowIcon(icon);
+  setFixedSize(width(), height() + kBand);
+  QTabWidget* tabs = GetTabControl();
+  tabs->move(tabs->x(), tabs->y() + kBand);
+
+  m_dateLine = new QLabel(QStringLiteral("Wait..."), this);
+  m_dateLine->setProperty("lumenControlId", IDC_DATE_LINE);
+  m_dateLine->setGeometry(tabs->x() + kCaptionButtons, 5, tabs->width() - 2 * kCaptionButtons,
+                          38 - 5);
+  m_dateLine->setFont(MakeCellFont("Playbill", 33));
+  m_dateLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_dateLine->show();
+  SetCaptionBand(QRect(tabs->x(), 0, tabs->width(), kBand));
+  return true;
+}
+
+bool CScdSheet::OnCreate() {
+  if (g_failTimer || !SetTimer(1, 2000)) {
+    AfxMessageBox(nullptr, ToQ(LoadString(IDS_INSUFFICIENT_RESOURCES)), MB_ICONERROR,
+                  ToQ(LoadString(IDS_APP_TITLE)));
+    return false;
+  }
+  return true;
+}
+
+bool CScdSheet::OnInitDialog() {
+  const bool result = CPropertySheet::OnInitDialog();
+  CMenu* menu = GetSystemMenu();
+  menu->DeleteMenu(SC_SIZE);
+  menu->DeleteMenu(SC_MAXIMIZE);
+  menu->InsertMenu(SC_CLOSE, IDM_PERSONAL_DIRECTORY, QStringLiteral("&Set Personal Directory..."));
+  menu->AppendSeparator();
+  menu->AppendMenu(IDM_ABOUTBOX, QStringLiteral("&About Lumen Almanac"));
+  return result;
+}
+
+bool CScdSheet::SetDateLine(const std::string& text) {
+  if (!m_dateLine || FromQ(m_dateLine->text()) == text) return false;
+  m_dateLine->setText(ToQ(text));
+  return true;
+}
+
+std::string CScdSheet::GetDateLine() const { return m_dateLine ? FromQ(m_dateLine->text()) : ""; }
+
+void CScdSheet::SetPlaces(CLocationStore* places) {
+  m_places = places;
+  m_mapPage.SetPlaces(places);
+  m_optionPage.SetPlaces(places);
+}
+
+void CScdSheet::SetDocument(CReportDoc* doc) {
+  m_doc = doc;
+  for (int i = 0; i < GetPageCount(); ++i) static_cast<CScdPage*>(GetPage(i))->SetDocument(doc);
+}
+
+void CScdSheet::OnTimer(unsigned) {
+  if (!isMinimized())
+    SetDateLine(CDateTime::GetCurrentTime().Format(LoadString(IDS_DATE_LINE_FORMAT).c_str()));
+}
+
+void CScdSheet::OnSysCommand(unsigned id) {
+  switch (id & 0xFFFF) {
+    case IDM_PERSONAL_DIRECTORY:
+      ChoosePersonalDirectory();
+      return;
+    case IDM_ABOUTBOX:
+      ShowAbout();
+      return;
+    default:
+      CPropertySheet::OnSysCommand(id);
+  }
+}
+
+bool CScdSheet::OnCommand(unsigned id) {
+  if (id == IDM_ABOUTBOX) {
+    ShowAbout();
+    return true;
+  }
+  return CPropertySheet::OnCommand(id);
+}
+
+bool CScdSheet::OnContextMenu(QWidget*, const QPoint& pos) {
+  TrackPopupMenu(IDR_MAINFRAME, pos);
+  return true;
+}
+
+void CScdSheet::ChoosePersonalDirectory() {
+  const auto path = BrowseForFolder(this, ToQ(LoadString(IDS_CHOOSE_DIRECTORY)));
+  if (!path || !m_doc) return;
+  CNoteStore& notes = *m_doc->GetNoteStore();
+  if (notes.SetPersonalDirectory(*path)) return;
+  // The notes of the old directory could not be saved, so it stays.
+  std::string text = LoadString(IDS_DIRECTORY_NOT_CHANGED);
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, notes.GetDirectory());
+  AfxMessageBox(this, ToQ(text), MB_ICONWARNING, ToQ(LoadString(IDS_APP_TITLE)));
+}
+
+void CScdSheet::ShowAbout() {
+  CAboutDlg about(this);
+  if (m_doc) about.Fill(*m_doc->GetQuoteList(), *m_doc->GetNoteStore());
+  about.DoModal();
+}
+
+bool CScdSheet::RestorePosition() {
+  WINDOWPLACEMENT placement;
+  if (!GetWindowPlacement(this, &placement)) return false;
+  CWinApp* app = AfxGetApp();
+  if (!app) return false;
+  const int flags = app->GetProfileInt(kSection, "flags", -1);
+  const int cmd = app->GetProfileInt(kSection, "Cmd", -1);
+  const int left = app->GetProfileInt(kSection, "left", -1);
+  const int top = app->GetProfileInt(kSection, "top", -1);
+  const int right = app->GetProfileInt(kSection, "right", -1);
+  const int bottom = app->GetProfileInt(kSection, "bottom", -1);
+  if (flags == -1 || cmd == -1 || left == -1 || top == -1 || right == -1 || bottom == -1)
+    return false;
+  if (right - left != placement.right - placement.left ||
+      bottom - top != placement.bottom - placement.top)
+    return false;
+  const int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
+  if (!(left < GetSystemMetrics(SM_CXSCREEN) - cxIcon && top < GetSystemMetrics(SM_CYSCREEN) - cyIcon &&
+        right > cxIcon && bottom > cyIcon))
+    return false;
+  placement.flags = static_cast<unsigned>(flags);
+  placement.showCmd = static_cast<unsigned>(cmd);
+  placement.left = left;
+  placement.top = top;
+  placement.right = right;
+  placement.bottom = bottom;
+  return SetWindowPlacement(this, placement);
+}
+
+bool CScdSheet::SavePosition() {
+  WINDOWPLACEMENT placement;
+  CWinApp* app = AfxGetApp();
+  if (!app || !GetWindowPlacement(this, &placement)) return false;
+  return app->WriteProfileInt(kSection, "flags", static_cast<int>(placement.flags)) &&
+         app->WriteProfileInt(kSection, "Cmd", static_cast<int>(placement.showCmd)) &&
+         app->WriteProfileInt(kSection, "left", placement.left) &&
+         app->WriteProfileInt(kSection, "top", placement.top) &&
+         app->WriteProfileInt(kSection, "right", placement.right) &&
+         app->WriteProfileInt(kSection, "bottom", placement.bottom);
+}
+
+void CScdSheet::OnDestroy() {
+  SavePosition();
+  KillTimer(1);
+}
+
+void CScdSheet::PostNcDestroy() { deleteLater(); }

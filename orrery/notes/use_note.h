@@ -14,6 +14,8 @@ public:
   // Points at today's month and day.
   CUseNote();
   virtual ~CUseNote() = default;
+  CUseNote(const CUseNote&) = default;
+  CUseNote& operator=(const CUseNote&) = default;
 
   // Sets the current month and day; false (nothing changed) for an invalid date.
   bool SetDate(const CDateTime& date);
@@ -28,22 +30,43 @@ public:
 
   // Month 0..11 of the year.
   const CMonth& GetMonthRecord(int month) const { return m_months[month]; }
+  void SetMonthRecord(int month, const CMonth& record) { m_months[month] = record; }
 
-  // Empties all twelve months; the result is not modified.
+  // Empties all twelve months, and what was last read; the result is not
+  // modified.
   void ClearAll();
-  // Any month changed, or a save of them failed since they were last stored.
+  // Some day differs from what was last read or stored, or a save of them
+  // failed since.
   bool IsModified() const;
   // Keeps the notes modified after a save that did not reach the disk.
   void MarkUnsaved() { m_unsaved = true; }
 
-  // The twelve months in order, nothing before or after them. Throws the
-  // archive's and the file's errors.
+  // This year's own changes: the text or value of day 1..31 of month 0..11
+  // differs from what the file held when it was last read or stored.
+  bool IsTextChanged(int month, int day) const;
+  bool IsValueChanged(int month, int day) const;
+  // Puts disk (what the file holds now) under the own changes: every text
+  // and value not changed here takes disk's, and disk becomes what was last
+  // read. The current month and day stay.
+  void MergeUnder(const CUseNote& disk);
+  // The months as they are now are what the file holds (after a save).
+  void MarkStored();
+  // Drops the own changes: back to what was last read or stored.
+  void DiscardChanges();
+  // Whether any day has a text or a value.
+  bool IsEmpty() const;
+  // Whether the months hold the same texts and values as other's.
+  bool SameDays(const CUseNote& other) const;
+
+  // The twelve months in order, nothing before or after them. Loading makes
+  // them what was last read. Throws the archive's and the file's errors.
   virtual void Serialize(CArchive& ar);
 
 private:
   int Day(int day) const { return day == 0 ? m_day : day; }
 
   CMonth m_months[12];
+  CMonth m_stored[12];  // what the file held at the last read or save
   int m_day = 1;
   int m_month = 0;
   bool m_unsaved = false;

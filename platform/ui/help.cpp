@@ -1,19 +1,17 @@
 #include "platform/ui/help.h"
 
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/text.h"
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPointer>
-#include <QTextBrowser>
-#include <QUrl>
-#include <QVBoxLayout>
 #include <QWhatsThis>
+
+#include <optional>
 
 namespace {
 
@@ -27,61 +25,6 @@ bool ParseNumber(const QString& text, unsigned long* value) {
                                                                        : text.toULong(&ok, 10);
   return ok;
 }
-
-QString ToHtml(const HelpTopic& topic) {
-  QString html = QStringLiteral("<h2>%1</h2>").arg(topic.title.toHtmlEscaped());
-  for (const QString& para : topic.text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
-    html += QStringLiteral("<p>%1</p>").arg(para.trimmed().toHtmlEscaped().replace('\n', ' '));
-  return html;
-}
-
-// The help viewer: one window for the program's run.
-class HelpViewer : public QDialog {
-public:
-  HelpViewer() : m_browser(new QTextBrowser(this)) {
-    setWindowTitle(QStringLiteral("Help"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_browser);
-    m_browser->setOpenLinks(false);
-    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-      unsigned long number = 0;
-      if (url.scheme() == QLatin1String("contents"))
-        ShowContents();
-      else if (ParseNumber(url.path(), &number))
-        ShowTopic(number);
-    });
-    resize(520, 420);
-  }
-  void SetFile(CHelpFile file) { m_file = std::move(file); }
-  void ShowContents() {
-    QString html = ToHtml(m_file.Contents()) + QStringLiteral("<ul>");
-    for (const auto& [number, topic] : m_file.Topics())
-      html += QStringLiteral("<li><a href=\"topic:%1\">%2</a></li>").arg(number).arg(topic.title.toHtmlEscaped());
-    html += QStringLiteral("</ul>");
-    Present(m_file.Contents().title, html);
-  }
-  bool ShowTopic(unsigned long number) {
-    const HelpTopic* topic = m_file.FindTopic(number);
-    if (!topic) return false;
-    Present(topic->title,
-            ToHtml(*topic) + QStringLiteral("<p><a href=\"contents:\">Contents</a></p>"));
-    return true;
-  }
-
-private:
-  void Present(const QString& title, const QString& html) {
-    setWindowTitle(title);
-    m_browser->setHtml(html);
-    show();
-    raise();
-    activateWindow();
-  }
-  QTextBrowser* m_browser;
-  CHelpFile m_file;
-};
-
-QPointer<HelpViewer> g_viewer;
 
 QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
@@ -123,7 +66,12 @@ private:
     return true;
   }
   static bool HandleKey(QObject* object, QKeyEvent* key) {
-    if (key->key() != Qt::Key_F1 || object != QApplication::focusWidget()) return false;
+    if (key->key() != Qt::Key_F1) return false;
+    // The focused control asks; with nothing focused, the window does.
+    QWidget* focus = QApplication::focusWidget();
+    if (object != focus && (focus || !object->isWidgetType() ||
+                            !static_cast<QWidget*>(object)->isWindow()))
+      return false;
     auto* w = static_cast<QWidget*>(object);
     CWndHost* host = CWndHost::FromWidget(w);
     if (!host) return false;
@@ -151,6 +99,7 @@ bool CHelpFile::Load(const std::string& path, QString* error) {
 bool CHelpFile::Parse(const QString& source) {
   *this = CHelpFile();
   QString* body = nullptr;
+  std::optional<HelpPage> heading;
   for (QString line : source.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     if (line.startsWith('#')) continue;
@@ -158,13 +107,20 @@ bool CHelpFile::Parse(const QString& source) {
       const QString kind = line.section(' ', 0, 0);
       const QString rest = line.section(' ', 1).trimmed();
       unsigned long number = 0;
+      if (kind == QLatin1String("@also")) {
+        if (heading && ParseNumber(rest, &number)) m_aliases[number] = *heading;
+        continue;
+      }
+      heading.reset();
       if (kind == QLatin1String("@contents")) {
         m_contents.title = rest;
         body = &m_contents.text;
+        heading = HelpPage{};
       } else if (kind == QLatin1String("@topic") && ParseNumber(rest.section(' ', 0, 0), &number)) {
         HelpTopic& topic = m_topics[number];
         topic.title = rest.section(' ', 1).trimmed();
         body = &topic.text;
+        heading = HelpPage{false, number};
       } else if (kind == QLatin1String("@popup") && ParseNumber(rest, &number)) {
         body = &m_popups[number];
       } else {
@@ -188,6 +144,11 @@ const QString* CHelpFile::FindPopup(unsigned long number) const {
   return it == m_popups.end() ? nullptr : &it->second;
 }
 
+const HelpPage* CHelpFile::FindAlias(unsigned long number) const {
+  const auto it = m_aliases.find(number);
+  return it == m_aliases.end() ? nullptr : &it->second;
+}
+
 void SetHelpFilePath(const std::string& path) { g_helpPath = path; }
 const std::string& GetHelpFilePath() { return g_helpPath; }
 bool IsHelpMode() { return g_helpMode; }
@@ -200,13 +161,29 @@ void EnterWhatsThisMode() {
 
 void SetHelpObserverForTesting(HelpObserver observer) { g_observer = std::move(observer); }
 
+HelpPage ResolveHelpPage(const CHelpFile& file, unsigned long topic, unsigned long windowTopic) {
+  for (unsigned long number : {topic, windowTopic}) {
+    if (!number) continue;
+    if (file.FindTopic(number)) return HelpPage{false, number};
+    if (const HelpPage* alias = file.FindAlias(number)) return *alias;
+  }
+  return HelpPage{};
+}
+
+unsigned long HelpTopicOf(QWidget* widget) {
+  for (CWndHost* host = widget ? CWndHost::FromWidget(widget) : nullptr; host;
+       host = CWndHost::FromWidget(host->GetWidget()->parentWidget()))
+    if (const unsigned long topic = host->HelpTopic()) return topic;
+  return 0;
+}
+
 bool AfxWinHelp(unsigned long data, HelpCommand command, QWidget* anchor) {
   if (g_observer) {
     g_observer(command, data);
     return true;
   }
   if (command == HELP_QUIT) {
-    if (g_viewer) g_viewer->close();
+    if (CHelpViewer* viewer = CHelpViewer::Instance(false)) viewer->close();
     return true;
   }
   CHelpFile file;
@@ -218,25 +195,26 @@ bool AfxWinHelp(unsigned long data, HelpCommand command, QWidget* anchor) {
     return false;
   }
   if (command == HELP_CONTEXTPOPUP) {
-    const QString* text = file.FindPopup(data);
-    const QString shown = text ? *text : QStringLiteral("No help topic is associated with this item.");
-    const QPoint pos = anchor ? anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()))
-                              : QCursor::pos();
-    QWhatsThis::showText(pos, shown, anchor);
-    return text != nullptr;
+    if (const QString* text = file.FindPopup(data)) {
+      const QPoint pos = anchor ? anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()))
+                                : QCursor::pos();
+      QWhatsThis::showText(pos, *text, anchor);
+      return true;
+    }
   }
-  if (!g_viewer) g_viewer = new HelpViewer;
-  g_viewer->SetFile(std::move(file));
-  if (command == HELP_CONTEXT) {
-    if (g_viewer->ShowTopic(data)) return true;
-    QMessageBox::warning(ActiveWindow(), QStringLiteral("Help"),
-                         QStringLiteral("The help file \"%1\" has no topic %2.")
-                             .arg(QString::fromLocal8Bit(g_helpPath.c_str()))
-                             .arg(data));
-    return false;
+  // Topics as asked, or the nearest sensible page for what the file lacks.
+  HelpPage page;
+  if (command != HELP_FINDER) {
+    const unsigned long asked = command == HELP_CONTEXT ? data : 0;
+    page = ResolveHelpPage(file, asked, HelpTopicOf(anchor));
   }
-  g_viewer->ShowContents();
-  return true;
+  const bool asAsked = command == HELP_FINDER ||
+                       (command == HELP_CONTEXT && (file.FindTopic(data) || file.FindAlias(data)));
+  CHelpViewer* viewer = CHelpViewer::Instance(true);
+  viewer->SetFile(std::move(file));
+  if (anchor) viewer->setWindowIcon(anchor->window()->windowIcon());
+  viewer->Open(page);
+  return asAsked;
 }
 
 void InstallContextHelpFilter() {

@@ -31,6 +31,13 @@ enum HelpCommand : unsigned {
   HELP_FINDER = 0x000B,
 };
 
+// Help numbers the windows ask for: a control's popup is kHelpPopupBase +
+// its identifier, a window's topic kHelpTopicBase + its template's.
+enum : unsigned long {
+  kHelpPopupBase = 0x10000,
+  kHelpTopicBase = 0x20000,
+};
+
 // Message box types and icons.
 enum : unsigned {
   MB_OK = 0x0000,

@@ -171,6 +171,11 @@ int CPropertySheet::GetPageIndex(const CPropertyPage* page) const {
 CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_active); }
 int CPropertySheet::GetActiveIndex() const { return m_active; }
 
+unsigned long CPropertySheet::HelpTopic() const {
+  const CPropertyPage* page = GetActivePage();
+  return page ? page->HelpTopic() : 0;
+}
+
 bool CPropertySheet::SetActivePage(int index) {
   if (!GetPage(index)) return false;
   m_tabs->setCurrentIndex(index);

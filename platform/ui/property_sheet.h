@@ -94,6 +94,9 @@ public:
   QToolButton* GetSystemMenuButton() const { return m_iconButton; }
   QToolButton* GetContextHelpButton() const { return m_helpButton; }
 
+  // The active page's help topic.
+  unsigned long HelpTopic() const override;
+
   // The window creation message; false refuses the window.
   virtual bool OnCreate();
   virtual bool OnInitDialog();

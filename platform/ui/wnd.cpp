@@ -287,10 +287,10 @@ bool CWndHost::SendCommand(unsigned id) {
   for (CWndHost* host = this; host; host = FromWidget(host->m_self->parentWidget()))
     if (host->OnCommand(id)) return true;
   if (id != ID_HELP) return false;
-  // Help on the current context: the topic of the nearest templated window.
+  // Help on the current context: the topic of the nearest window that has one.
   for (CWndHost* host = this; host; host = FromWidget(host->m_self->parentWidget())) {
-    if (host->m_template) {
-      host->WinHelp(0x20000 + host->m_template->id, HELP_CONTEXT);
+    if (const unsigned long topic = host->HelpTopic()) {
+      host->WinHelp(kHelpTopicBase + topic, HELP_CONTEXT);
       return true;
     }
   }
@@ -359,13 +359,21 @@ void CWndHost::TrackPopupMenu(unsigned menuId, const QPoint& pos) {
 
 bool CWndHost::OnHelpInfo(int controlId) {
   if (IsHelpMode()) {
-    AfxWinHelp(0x10000 + static_cast<unsigned long>(controlId), HELP_CONTEXTPOPUP,
-               GetDlgItem(controlId));
+    QWidget* control = GetDlgItem(controlId);
+    AfxWinHelp(kHelpPopupBase + static_cast<unsigned long>(controlId), HELP_CONTEXTPOPUP,
+               control ? control : m_self);
     return true;
   }
-  WinHelp(0x20000 + (m_template ? m_template->id : 0), HELP_CONTEXT);
+  // A window without a topic of its own asks for its nearest ancestor's.
+  const unsigned long topic = HelpTopicOf(m_self);
+  if (topic)
+    WinHelp(kHelpTopicBase + topic, HELP_CONTEXT);
+  else
+    WinHelp(0, HELP_FINDER);
   return true;
 }
+
+unsigned long CWndHost::HelpTopic() const { return m_template ? m_template->id : 0; }
 
 void CWndHost::WinHelp(unsigned long data, HelpCommand command) {
   AfxWinHelp(data, command, m_self);

@@ -75,9 +75,11 @@ public:
   // Shows a popup menu owned by this window: commands go to SendCommand.
   void TrackPopupMenu(unsigned menuId, const QPoint& pos);
 
-  // Help for a control: in help mode its popup (0x10000 + id), else the
-  // window's own help topic. Returns whether it was handled.
+  // Help for a control: in help mode its popup (kHelpPopupBase + id), else
+  // the window's own help topic. Returns whether it was handled.
   virtual bool OnHelpInfo(int controlId);
+  // The window's help topic: its template's identifier, 0 when it has none.
+  virtual unsigned long HelpTopic() const;
   // The window's help call; the default hands it to the application's help.
   virtual void WinHelp(unsigned long data, HelpCommand command);
 

@@ -15,7 +15,8 @@ TEST(OrreryHelpFile, HasContentsTopicsAndAPopupForEveryControl) {
   const UiResources& res = OrreryUiResources();
   for (size_t d = 0; d < res.dialogCount; ++d) {
     const DialogTemplate& dialog = res.dialogs[d];
-    EXPECT_NE(file.FindTopic(dialog.id), nullptr) << "topic " << dialog.id;
+    // F1 in the window opens its own page: a topic, or the contents it is an alias of.
+    EXPECT_TRUE(file.FindTopic(dialog.id) || file.FindAlias(dialog.id)) << "topic " << dialog.id;
     for (size_t c = 0; c < dialog.count; ++c) {
       const int id = dialog.controls[c].id;
       if (id < 0) continue;

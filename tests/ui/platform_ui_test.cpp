@@ -275,39 +275,6 @@ TEST(Placement, RoundTripsTheNormalRectangle) {
   EXPECT_FALSE(SetWindowPlacement(&w, p));
 }
 
-TEST(HelpFile, ViewerShowsTopicsAndQuitClosesIt) {
-  TempDir dir;
-  WriteFileBytes(dir.file("Lumen.hlp"),
-                 "@contents Help\nIntro.\n@topic 2 More Info\nMore.\n@popup 0x10001\nOK.\n");
-  SetHelpFilePath(dir.file("Lumen.hlp"));
-  EXPECT_TRUE(AfxWinHelp(0x10001, HELP_CONTEXTPOPUP));
-  EXPECT_FALSE(AfxWinHelp(0x10002, HELP_CONTEXTPOPUP));  // shown as "no help topic"
-  QWhatsThis::hideText();
-  ASSERT_TRUE(AfxWinHelp(2, HELP_CONTEXT));
-  QWidget* viewer = QApplication::activeWindow();
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle() == "More Info") viewer = w;
-  ASSERT_NE(viewer, nullptr);
-  EXPECT_EQ(viewer->windowTitle(), "More Info");
-  ASSERT_TRUE(AfxWinHelp(0, HELP_FINDER));
-  EXPECT_EQ(viewer->windowTitle(), "Help");
-  // The links: contents to a topic and back.
-  auto* browser = viewer->findChild<QTextBrowser*>();
-  ASSERT_NE(browser, nullptr);
-  ASSERT_TRUE(browser->toHtml().contains("topic:2"));
-  emit browser->anchorClicked(QUrl("topic:2"));
-  EXPECT_EQ(viewer->windowTitle(), "More Info");
-  const QRegularExpression contentsLink(QStringLiteral("href=\"([^\"]*)\"[^>]*>(<[^>]*>)*Contents<"));
-  const QRegularExpressionMatch link = contentsLink.match(browser->toHtml());
-  ASSERT_TRUE(link.hasMatch()) << browser->toHtml().toStdString();
-  emit browser->anchorClicked(QUrl(link.captured(1)));
-  EXPECT_EQ(viewer->windowTitle(), "Help");
-  QPointer<QWidget> guard = viewer;
-  AfxWinHelp(0, HELP_QUIT);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 2000));
-  SetHelpFilePath({});
-}
-
 TEST(EditText, ReadsBackWhatWasTypedWithCrLfBreaks) {
   CEdit edit;
   edit.show();

@@ -4,6 +4,7 @@
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/about_dlg.h"
 #include "orrery/ui/scd_sheet.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/placement.h"
 #include "tests/ui/orrery_fixture.h"
 
@@ -16,8 +17,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <climits>
@@ -243,4 +246,46 @@ TEST_F(SheetTest, SetPersonalDirectoryMovesTheNotesStore) {
   OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   sheet->OnSysCommand(IDM_PERSONAL_DIRECTORY);  // cancelled: nothing changes
   EXPECT_EQ(Doc().GetNoteStore()->GetDirectory(), chosen.path() + "/");
+}
+
+TEST_F(SheetTest, F1OnTheTabsOrTheDateBandOpensTheActivePagesHelpAndReportHelpAgrees) {
+  SetHelpObserverForTesting(nullptr);
+  SetHelpFilePath(LUMEN_HELP_FILE);
+  CHelpFile file;
+  ASSERT_TRUE(file.Load(LUMEN_HELP_FILE, nullptr));
+  // An error box instead of help would block the key press: close and note it.
+  bool modalShown = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modalShown = true;
+      modal->close();
+    }
+  });
+  guard.start(20);
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  QWidget* tabBar = sheet->GetTabControl()->tabBar();
+  for (int i = 0; i < sheet->GetPageCount(); ++i) {
+    sheet->SetActivePage(i);
+    const HelpPage expected = ResolveHelpPage(file, sheet->GetPage(i)->GetTemplate()->id, 0);
+    EXPECT_EQ(expected.contents, i == 0) << "page " << i;  // the report page is the contents
+    tabBar->setFocus();
+    QTest::keyClick(tabBar, Qt::Key_F1);
+    ASSERT_NE(CHelpViewer::Instance(false), nullptr);
+    EXPECT_EQ(CHelpViewer::Instance(false)->Current(), expected) << "page " << i;
+    // The date band takes no focus: F1 with nothing focused asks the window.
+    CHelpViewer::Instance(false)->Open(HelpPage{false, 2});
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    QTest::keyClick(sheet, Qt::Key_F1);
+    EXPECT_EQ(CHelpViewer::Instance(false)->Current(), expected) << "page " << i;
+  }
+  sheet->SetActivePage(0);
+  CHelpViewer::Instance(false)->Open(HelpPage{false, 2});
+  sheet->GetPage(0)->SendCommand(ID_HELP_FINDER);
+  EXPECT_TRUE(CHelpViewer::Instance(false)->Current().contents);
+  EXPECT_EQ(CHelpViewer::Instance(false)->windowTitle(), "Lumen Almanac Help");
+  EXPECT_FALSE(modalShown);
+  AfxWinHelp(0, HELP_QUIT);
+  SetHelpFilePath({});
 }

@@ -24,9 +24,25 @@ bool SetWindowPlacement(QWidget* w, const WINDOWPLACEMENT& placement) {
   const QRect r(placement.left, placement.top, placement.right - placement.left,
                 placement.bottom - placement.top);
   if (r.width() <= 0 || r.height() <= 0) return false;
-  w->setGeometry(r);
+  QScreen* screen = QGuiApplication::screenAt(r.center());
+  if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  // Known once the window has been shown under a window manager.
+  const QRect frame = w->frameGeometry(), client = w->geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  w->setGeometry(screen ? KeepOnArea(r, margins, screen->availableGeometry()) : r);
   ShowWindow(w, placement.showCmd);
   return true;
+}
+
+QRect KeepOnArea(const QRect& r, const QMargins& frame, const QRect& area) {
+  const QRect outer = r.marginsAdded(frame);
+  int dx = 0, dy = 0;
+  if (outer.right() > area.right()) dx = area.right() - outer.right();
+  if (outer.left() + dx < area.left()) dx = area.left() - outer.left();
+  if (outer.bottom() > area.bottom()) dy = area.bottom() - outer.bottom();
+  if (outer.top() + dy < area.top()) dy = area.top() - outer.top();
+  return r.translated(dx, dy);
 }
 
 void ShowWindow(QWidget* w, unsigned showCmd) {

@@ -3,6 +3,9 @@
 // one past the last pixel. The window manager's frame is not part of it.
 #pragma once
 
+#include <QMargins>
+#include <QRect>
+
 class QWidget;
 
 enum : unsigned {
@@ -24,8 +27,13 @@ struct WINDOWPLACEMENT {
 
 bool GetWindowPlacement(const QWidget* w, WINDOWPLACEMENT* placement);
 // Moves the window to the normal rectangle and shows it in the show state.
+// A rectangle that does not lie wholly on the available area of its screen
+// (after a change of screen or scale) is moved in, its size kept.
 bool SetWindowPlacement(QWidget* w, const WINDOWPLACEMENT& placement);
 void ShowWindow(QWidget* w, unsigned showCmd);
+// The rectangle moved the least that puts it, with the frame margins
+// around it, inside area; its left and top edges win when it is larger.
+QRect KeepOnArea(const QRect& r, const QMargins& frame, const QRect& area);
 
 enum SystemMetric { SM_CXSCREEN, SM_CYSCREEN, SM_CXICON, SM_CYICON };
 int GetSystemMetrics(SystemMetric metric);

@@ -11,6 +11,8 @@
 #include "tests/ui/ui_test_util.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -273,6 +275,39 @@ TEST(Placement, RoundTripsTheNormalRectangle) {
             std::vector<int>({30, 40, 230, 140}));
   p.right = p.left;  // an empty rectangle is refused
   EXPECT_FALSE(SetWindowPlacement(&w, p));
+}
+
+TEST(Placement, KeepsTheWindowAndItsFrameOnTheArea) {
+  const QRect area(0, 0, 800, 600);
+  const QMargins none, frame(4, 24, 4, 4);
+  struct Case {
+    QRect r;
+    QMargins m;
+    QPoint at;
+  } cases[] = {
+      {{100, 100, 300, 200}, frame, {100, 100}},  // already on it
+      {{700, 500, 300, 200}, none, {500, 400}},   // off the right and bottom edges
+      {{700, 500, 300, 200}, frame, {496, 396}},
+      {{-50, -10, 300, 200}, frame, {4, 24}},     // off the left and top: the caption stays reachable
+      {{10, 10, 900, 700}, none, {0, 0}},         // larger than the area: its top left corner shows
+  };
+  for (const Case& c : cases) {
+    const QRect kept = KeepOnArea(c.r, c.m, area);
+    EXPECT_EQ(kept.topLeft(), c.at) << c.r.x() << "," << c.r.y();
+    EXPECT_EQ(kept.size(), c.r.size());
+  }
+}
+
+TEST(Placement, ARestoredRectanglePartlyOffTheScreenIsMovedIn) {
+  QWidget w;
+  w.setFixedSize(300, 200);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  WINDOWPLACEMENT p;
+  p.showCmd = SW_SHOWNORMAL;
+  p.left = area.right() - 100, p.top = area.bottom() - 50;
+  p.right = p.left + 300, p.bottom = p.top + 200;
+  ASSERT_TRUE(SetWindowPlacement(&w, p));
+  EXPECT_TRUE(area.contains(w.geometry())) << w.geometry().x() << "," << w.geometry().y();
 }
 
 TEST(EditText, ReadsBackWhatWasTypedWithCrLfBreaks) {

@@ -10,7 +10,10 @@
 #include "platform/ui/spin_button.h"
 #include "platform/ui/text.h"
 
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -31,7 +34,12 @@ bool CNoteDlg::OnInitDialog() {
     caption->setFont(MakeCellFont("MS Sans Serif", caption->contentsRect().height()));
     caption->setWordWrap(false);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A click on the date gives it the keyboard; it shows it highlighted.
+    caption->setFocusPolicy(Qt::ClickFocus);
+    caption->setBackgroundRole(QPalette::Window);
   }
+  for (int id : {IDC_NOTES_CAPTION, IDC_REMIND, IDC_NOTES_CLOSE, IDC_DAY_SPIN})
+    if (QWidget* w = GetDlgItem(id)) w->installEventFilter(this);
   if (CSpinButton* spin = GetSpin()) {
     spin->SetRange(-kMaxOffset, kMaxOffset);
     spin->SetPos(0);
@@ -179,6 +187,50 @@ void CNoteDlg::PrepareMenu(CMenu& menu) {
   menu.EnableMenuItem(ID_NOTES_PREVIOUS_DAY, m_dayOffset - 1 >= minimum);
   menu.EnableMenuItem(ID_NOTES_PREVIOUS_WEEK, m_dayOffset - 7 >= minimum);
   menu.EnableMenuItem(ID_NOTES_TODAY, true);
+}
+
+bool CNoteDlg::StepByKey(int key) {
+  CSpinButton* spin = GetSpin();
+  if (!spin) return false;
+  switch (key) {
+    case Qt::Key_Up:
+      spin->Step(1);
+      return true;
+    case Qt::Key_Down:
+      spin->Step(-1);
+      return true;
+    case Qt::Key_PageUp:
+      spin->Step(7);
+      return true;
+    case Qt::Key_PageDown:
+      spin->Step(-7);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CNoteDlg::eventFilter(QObject* object, QEvent* event) {
+  auto* caption = qobject_cast<QLabel*>(GetDlgItem(IDC_NOTES_CAPTION));
+  if (object == caption && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    const bool focused = event->type() == QEvent::FocusIn;
+    caption->setAutoFillBackground(focused);
+    caption->setBackgroundRole(focused ? QPalette::Highlight : QPalette::Window);
+    caption->setForegroundRole(focused ? QPalette::HighlightedText : QPalette::WindowText);
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
+      if (StepByKey(key->key())) return true;
+  }
+  return CDialog::eventFilter(object, event);
+}
+
+void CNoteDlg::keyPressEvent(QKeyEvent* event) {
+  if ((event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) &&
+      StepByKey(event->key()))
+    return;
+  CDialog::keyPressEvent(event);
 }
 
 void CNoteDlg::WinHelp(unsigned long data, HelpCommand command) {

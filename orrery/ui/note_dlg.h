@@ -39,7 +39,14 @@ public:
   // one of the menu moves, or 0 when the spin control has already moved.
   void ShowDay(unsigned command);
 
+protected:
+  // Up, Down, Page Up and Page Down outside the notes boxes move a day or a
+  // week, as the up-down control's arrow keys do.
+  bool eventFilter(QObject* object, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
+  bool StepByKey(int key);
   void ReadText(int id, QString& shown, std::string& text);
   void ReadControls();
   void ShowFields();

@@ -209,3 +209,38 @@ TEST_F(NoteDlgTest, AYearThatCannotBeSavedKeepsTheDayShownAndItsTyping) {
   EXPECT_EQ(Caption(), "01 January 2006   Sunday");
   EXPECT_TRUE(std::filesystem::exists(notesDir.file("Year2005.scd")));
 }
+
+TEST_F(NoteDlgTest, ArrowAndPageKeysMoveTheDayOutsideTheNotesBoxesWhereReturnMakesANewLine) {
+  Open(kMarch5);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  struct Press {
+    int control;
+    Qt::Key key;
+    int offset;
+  } presses[] = {
+      {IDC_NOTES_CAPTION, Qt::Key_Up, 1},    {IDC_NOTES_CAPTION, Qt::Key_PageUp, 8},
+      {IDC_REMIND, Qt::Key_Down, 7},         {IDC_NOTES_CLOSE, Qt::Key_PageDown, 0},
+      {IDC_DAY_SPIN, Qt::Key_PageDown, -7},  {IDC_DAY_SPIN, Qt::Key_Up, -6},
+      {IDC_DATED_NOTES, Qt::Key_Up, -6},     {IDC_ANNUAL_NOTES, Qt::Key_PageDown, -6},
+  };
+  for (const Press& p : presses) {
+    QWidget* w = dialog.GetDlgItem(p.control);
+    w->setFocus();
+    QTest::keyClick(w, p.key);
+    EXPECT_EQ(dialog.GetDayOffset(), p.offset) << "control " << p.control << " key " << p.key;
+  }
+  EXPECT_EQ(Caption(), "27 February 2005   Sunday");
+
+  // Return in either notes box makes a new line and does not close.
+  for (int id : {IDC_DATED_NOTES, IDC_ANNUAL_NOTES}) {
+    QWidget* box = dialog.GetDlgItem(id);
+    box->setFocus();
+    QTest::keyClicks(box, "a");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "b");
+    EXPECT_EQ(dialog.GetDlgItemText(id), "a\nb") << id;
+  }
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.reject();
+}

@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeySequence>
+#include <QKeyEvent>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTimerEvent>
@@ -102,7 +104,7 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
 
   m_iconButton->setAutoRaise(true);
   m_iconButton->setFocusPolicy(Qt::NoFocus);
-  m_iconButton->setToolTip(QStringLiteral("System menu (Alt+Space)"));
+  m_iconButton->setToolTip(QStringLiteral("System menu (Alt+Space, or Shift+F10 on the tabs)"));
   m_iconButton->hide();
   connect(m_iconButton, &QToolButton::clicked, this, [this] { ShowSystemMenu(); });
   m_helpButton->setText(QStringLiteral("?"));
@@ -114,6 +116,26 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   menuKey->setContext(Qt::WindowShortcut);
   connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
+  // A window manager keeps Alt+Space for its own menu: Shift+F10 and the
+  // Menu key on the tabs open this one.
+  m_tabs->tabBar()->installEventFilter(this);
+}
+
+bool CPropertySheet::eventFilter(QObject* object, QEvent* event) {
+  if (object == m_tabs->tabBar() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Menu ||
+        (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+      ShowSystemMenu();
+      return true;
+    }
+  }
+  if (object == m_tabs->tabBar() && event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    ShowSystemMenu();
+    return true;
+  }
+  return QWidget::eventFilter(object, event);
 }
 
 CPropertySheet::~CPropertySheet() {

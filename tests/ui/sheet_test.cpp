@@ -289,3 +289,29 @@ TEST_F(SheetTest, F1OnTheTabsOrTheDateBandOpensTheActivePagesHelpAndReportHelpAg
   AfxWinHelp(0, HELP_QUIT);
   SetHelpFilePath({});
 }
+
+TEST_F(SheetTest, ShiftF10OrTheMenuKeyOnTheTabsOpensTheSystemMenuWhoseMnemonicsWork) {
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  QWidget* tabBar = sheet->GetTabControl()->tabBar();
+  for (auto [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+    tabBar->setFocus();
+    QTest::keyClick(tabBar, key, modifiers);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << key;
+    EXPECT_EQ(popup, sheet->GetSystemMenu()->GetQMenu());
+    popup->close();
+  }
+  // The About item by its mnemonic, from the keyboard alone.
+  QString opened;
+  OnNextModal([&](QWidget* w) {
+    opened = w->windowTitle();
+    w->close();
+  });
+  tabBar->setFocus();
+  QTest::keyClick(tabBar, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_A);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 3000));
+  EXPECT_EQ(opened, "About Lumen Almanac");
+}

@@ -2,11 +2,15 @@
 
 #include "platform/ui/text.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -69,4 +73,34 @@ void CEdit::SetKeepSelection(bool keep) {
   p.setColor(QPalette::Inactive, QPalette::HighlightedText,
              p.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(p);
+}
+
+void CEdit::SetWholeLines(bool whole) {
+  m_wholeLines = whole;
+  // The blank space under the viewport looks like the rest of the box.
+  setBackgroundRole(whole ? QPalette::Base : QPalette::Window);
+  setAutoFillBackground(whole);
+  FitWholeLines();
+}
+
+void CEdit::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  FitWholeLines();
+}
+
+void CEdit::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitWholeLines();
+}
+
+void CEdit::FitWholeLines() {
+  // Lines are as high as the font's ascent and descent, without leading;
+  // the viewport ends a document margin under the last whole line.
+  const qreal line = QFontMetricsF(font()).height();
+  const qreal margin = document()->documentMargin();
+  const qreal text = height() - 2 * frameWidth() - 2 * margin;
+  int spare = 0;
+  if (m_wholeLines && line > 0 && text > line)
+    spare = static_cast<int>(text - std::floor(text / line) * line + margin);
+  if (viewportMargins().bottom() != spare) setViewportMargins(0, 0, 0, spare);
 }

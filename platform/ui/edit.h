@@ -32,4 +32,15 @@ public:
   void ScrollCaret() { ensureCursorVisible(); }
   // Keeps the selection painted while the control has no focus.
   void SetKeepSelection(bool keep);
+  // Shows only whole lines: the space under the last one stays blank rather
+  // than showing half a line.
+  void SetWholeLines(bool whole);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void FitWholeLines();
+  bool m_wholeLines = false;
 };

@@ -85,6 +85,17 @@ void CPropertyPage::timerEvent(QTimerEvent* event) {
   if (!DispatchTimer(event)) QWidget::timerEvent(event);
 }
 
+void StyleContextHelpButton(QToolButton* button, CWndHost* host) {
+  button->setText(QStringLiteral("?"));
+  QFont font = button->font();
+  font.setBold(true);
+  button->setFont(font);
+  button->setAutoRaise(false);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolTip(QStringLiteral("What's This?"));
+  QObject::connect(button, &QToolButton::clicked, button, [host] { host->OnSysCommand(SC_CONTEXTHELP); });
+}
+
 // ---- CPropertySheet
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
@@ -107,12 +118,8 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
   m_iconButton->setToolTip(QStringLiteral("System menu (Alt+Space, or Shift+F10 on the tabs)"));
   m_iconButton->hide();
   connect(m_iconButton, &QToolButton::clicked, this, [this] { ShowSystemMenu(); });
-  m_helpButton->setText(QStringLiteral("?"));
-  m_helpButton->setAutoRaise(true);
-  m_helpButton->setFocusPolicy(Qt::NoFocus);
-  m_helpButton->setToolTip(QStringLiteral("What's This? (Shift+F1)"));
+  StyleContextHelpButton(m_helpButton, this);
   m_helpButton->hide();
-  connect(m_helpButton, &QToolButton::clicked, this, [this] { OnSysCommand(SC_CONTEXTHELP); });
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   menuKey->setContext(Qt::WindowShortcut);
   connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });

@@ -60,6 +60,10 @@ private:
   CPropertySheet* m_sheet = nullptr;
 };
 
+// Makes a tool button the "?" context-help button of a caption band: it
+// looks like a button, says "What's This?" and enters that mode for host.
+void StyleContextHelpButton(QToolButton* button, CWndHost* host);
+
 class CPropertySheet : public QWidget, public CWndHost {
   Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ddx.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/frames.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/menu.h"
@@ -11,7 +12,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -27,6 +27,8 @@
 
 namespace {
 const char kHostProperty[] = "lumenHost";
+// A text control's box from its template, before it was fitted to its text.
+const char kTemplateBoxProperty[] = "lumenTemplateBox";
 const char kControlProperty[] = "lumenControlId";
 
 // The radio buttons first..last that exist, in identifier order.
@@ -41,6 +43,7 @@ std::vector<QRadioButton*> RadioRange(const CWndHost& host, int first, int last)
 CWndHost::CWndHost(QWidget* self) : m_self(self) {
   m_self->setProperty(kHostProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
   InstallContextHelpFilter();
+  InstallFocusFrameStyle();
 }
 
 CWndHost::~CWndHost() {
@@ -76,7 +79,7 @@ QString CWndHost::GetDlgItemText(int id) const {
   if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (auto* g = dynamic_cast<CGroupBox*>(w)) return g->title();
   return {};
 }
 
@@ -88,9 +91,14 @@ void CWndHost::SetDlgItemText(int id, const QString& text) {
     e->setText(text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(text);
+    const QVariant box = l->property(kTemplateBoxProperty);
+    if (box.isValid() || (l->frameWidth() == 0 && l->pixmap().isNull())) {
+      if (!box.isValid()) l->setProperty(kTemplateBoxProperty, l->geometry());
+      FitTextToBox(l, l->property(kTemplateBoxProperty).toRect(), GetTemplateSize());
+    }
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     b->setText(text);
-  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+  } else if (auto* g = dynamic_cast<CGroupBox*>(w)) {
     g->setTitle(text);
   }
 }
@@ -161,7 +169,14 @@ bool CWndHost::CreateControls(unsigned templateId) {
       if (!radios) radios = new QButtonGroup(m_self);
       radios->addButton(radio);
     }
-    w->setGeometry(DialogUnitsToPixels(m_base, c.x, c.y, c.cx, c.cy));
+    const QRect box = DialogUnitsToPixels(m_base, c.x, c.y, c.cx, c.cy);
+    w->setGeometry(box);
+    // Texts get the room their font needs, within the dialog.
+    if ((c.kind == ControlKind::Static && c.text && *c.text) || c.kind == ControlKind::CheckBox ||
+        c.kind == ControlKind::RadioButton) {
+      w->setProperty(kTemplateBoxProperty, box);
+      FitTextToBox(w, box, GetTemplateSize());
+    }
     // A group box lies beneath the controls it frames, wherever the template
     // lists it.
     if (c.kind == ControlKind::GroupBox) w->lower();
@@ -214,7 +229,7 @@ QWidget* CWndHost::CreateControl(const ControlTemplate& c, QWidget* parent) {
       return label;
     }
     case ControlKind::GroupBox:
-      return new QGroupBox(text, parent);
+      return new CGroupBox(text, parent);
     case ControlKind::Edit: {
       if (!(c.style & kMultiLine)) {
         auto* line = new QLineEdit(text, parent);
@@ -255,6 +270,7 @@ QWidget* CWndHost::CreateControl(const ControlTemplate& c, QWidget* parent) {
           if (self) OnControlNotify(static_cast<int>(id), LBN_DBLCLK);
         });
       }
+      UseFlatFrame(list);
       list->setVerticalScrollBarPolicy((c.style & kVScroll) ? Qt::ScrollBarAsNeeded
                                                             : Qt::ScrollBarAlwaysOff);
       return list;
@@ -277,10 +293,15 @@ void CWndHost::ConfigureEdit(CEdit* edit, const ControlTemplate& c) {
   edit->setTabChangesFocus(true);
   edit->setVerticalScrollBarPolicy((c.style & kVScroll) ? Qt::ScrollBarAlwaysOn
                                                         : Qt::ScrollBarAlwaysOff);
-  if (!(c.style & kBorder)) edit->setFrameStyle(QFrame::NoFrame);
+  if (c.style & kBorder)
+    UseFlatFrame(edit);
+  else
+    edit->setFrameStyle(QFrame::NoFrame);
   edit->SetKeepSelection(c.style & kNoHideSel);
-  if (c.style & kReadOnly)
+  if (c.style & kReadOnly) {
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edit->SetWholeLines(true);
+  }
 }
 
 bool CWndHost::SendCommand(unsigned id) {

@@ -79,6 +79,7 @@ void CEdit::SetWholeLines(bool whole) {
   m_wholeLines = whole;
   // The blank space under the viewport looks like the rest of the box.
   setBackgroundRole(whole ? QPalette::Base : QPalette::Window);
+  setForegroundRole(QPalette::WindowText);  // the frame's colour stays its own
   setAutoFillBackground(whole);
   FitWholeLines();
 }

@@ -49,8 +49,9 @@ public:
     frame->setPalette(palette);
   }
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-      Apply(static_cast<QFrame*>(object));
+    // A frame being destroyed loses the focus as a plain widget: left alone.
+    auto* frame = qobject_cast<QFrame*>(object);
+    if (frame && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) Apply(frame);
     return false;
   }
 };

@@ -60,6 +60,8 @@ bool CGeneratorApp::InitInstance() {
 }
 
 int CGeneratorApp::ExitInstance(int exitCode) {
+  // The source chosen last is the one selected at the next start.
+  if (m_profileLoaded) m_recent.Add(GetSelectedSource());
   delete m_dlg.data();
   if (m_profileLoaded) m_recent.WriteList();
   m_profileLoaded = false;

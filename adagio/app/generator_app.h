@@ -26,7 +26,8 @@ public:
   // shown. False when another instance runs (it was asked to come to the
   // front) or the window could not be made; the program then ends.
   bool InitInstance();
-  // Closes what is left of the window and writes the recent source list.
+  // Moves the selected source to the top of the recent source list, closes
+  // what is left of the window and writes the list.
   // Returns exitCode.
   int ExitInstance(int exitCode = 0);
 

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QShortcut>
@@ -30,6 +31,10 @@ CGeneratorDlg::ShellOpen g_shellOpen;
 bool StartProgram(const std::string& file, const std::string& parameters) {
   if (g_shellOpen) return g_shellOpen(file, parameters);
   return ShellExecuteOpen(file, parameters);
+}
+
+bool SourceExists(const std::string& path) {
+  return !path.empty() && QFileInfo(QString::fromLocal8Bit(path.c_str())).isFile();
 }
 
 // A source is opened with the desktop's program for it, never run, even
@@ -193,13 +198,15 @@ void CGeneratorDlg::ShowStatus(const std::string& text) {
 void CGeneratorDlg::UpdateState() {
   CGeneratorApp* app = GetGeneratorApp();
   const std::string path = app ? app->GetSelectedSource() : "";
+  m_sourceExists = SourceExists(path);
   if (path.empty()) {
     EnableControl(IDC_EDIT, false);
     EnableControl(IDC_GENERATE, false);
     ShowStatus(LoadString(IDS_SELECT_SOURCE));
     return;
   }
-  EnableControl(IDC_EDIT, true);
+  // A source that is gone cannot be edited; one held open elsewhere can.
+  EnableControl(IDC_EDIT, m_sourceExists);
   CQuoteSource source(path);
   if (!source.CheckSource(false)) {
     EnableControl(IDC_GENERATE, false);
@@ -246,8 +253,14 @@ void CGeneratorDlg::OnEdit() {
   }
   // Without a chosen editor the desktop opens the file with its own
   // program; the file name needs no quoting then.
-  const bool started =
-      m_editor.empty() ? OpenDocument(path) : StartProgram(m_editor, QuoteParameter(path));
+  bool started = m_editor.empty() ? OpenDocument(path) : StartProgram(m_editor, QuoteParameter(path));
+  if (!started && m_editor.empty() && SourceExists(path)) {
+    // The file is there, but the desktop has no program for it.
+    const QString question = FromCrLf(LoadString(IDS_NO_PROGRAM_FOR_SOURCE));
+    if (AfxMessageBox(this, question, MB_YESNO | MB_ICONQUESTION, AppCaption()) != IDYES) return;
+    if (!OnChooseEditor()) return;
+    started = StartProgram(m_editor, QuoteParameter(path));
+  }
   if (!started) {
     AfxMessageBox(this, ToQ(LoadString(IDS_CANNOT_START_EDITOR)), MB_OK | MB_ICONWARNING,
                   AppCaption());
@@ -266,6 +279,8 @@ void CGeneratorDlg::OnGenerate() {
   }
   std::string message;
   CQuoteSource(path).Generate(message);
+  // Used: now the most recent source.
+  if (app) app->AddToRecentFileList(path);
   ShowStatus(message);
 }
 
@@ -287,7 +302,7 @@ void CGeneratorDlg::OnCredits() {
   about.DoModal();
 }
 
-void CGeneratorDlg::OnChooseEditor() {
+bool CGeneratorDlg::OnChooseEditor() {
   FileDialogRequest request;
   request.title = QString::fromLatin1(kEditorTitle);
   // Programs carry kExeSuffix ("" here): the list shows executable files.
@@ -297,7 +312,18 @@ void CGeneratorDlg::OnChooseEditor() {
   request.fileMustExist = true;
   request.executablesOnly = true;
   const auto path = RunFileDialog(this, request);
-  if (!path) return;
+  if (!path) return false;
   m_editor = *path;
   if (CWinApp* app = AfxGetApp()) app->WriteProfileString(kSettings, kEditorEntry, m_editor);
+  return true;
+}
+
+bool CGeneratorDlg::event(QEvent* event) {
+  // Back from another program: a source deleted or made meanwhile changes
+  // what can be done with it. The status box keeps a result otherwise.
+  if (event->type() == QEvent::WindowActivate && m_name) {
+    CGeneratorApp* app = GetGeneratorApp();
+    if (app && SourceExists(app->GetSelectedSource()) != m_sourceExists) UpdateState();
+  }
+  return CDialog::event(event);
 }

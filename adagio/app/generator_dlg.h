@@ -32,7 +32,8 @@ public:
   void OnEdit();
   void OnGenerate();
   void OnCredits();
-  void OnChooseEditor();
+  // Asks for the editor program and keeps it; false when cancelled.
+  bool OnChooseEditor();
   // Restores the window if minimised and brings it to the front.
   void BringToFront();
 
@@ -61,6 +62,7 @@ public:
 
 protected:
   QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) override;
+  bool event(QEvent* event) override;
 
 private:
   void ShowStatus(const std::string& text);
@@ -70,6 +72,7 @@ private:
   std::string m_status;
   QIcon m_icon;
   std::string m_editor;
+  bool m_sourceExists = false;  // of the selected source, at the last UpdateState
   CMenu m_systemMenu;
   QToolButton* m_menuButton = nullptr;
   QToolButton* m_helpButton = nullptr;

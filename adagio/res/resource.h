@@ -13,4 +13,5 @@ enum : unsigned {
   IDS_NO_TITLES = 214,
   IDS_QUOTE_FILE_INACCESSIBLE = 215,
   IDS_CHOOSE_EDITOR_MENU = 216,    // "Choose your &word processor..." (system menu item)
+  IDS_NO_PROGRAM_FOR_SOURCE = 219, // Edit found no program for the source; asks for an editor
 };

@@ -28,6 +28,9 @@ const StringResource kStrings[] = {
      "file.  If this is the case, go to the Lumen Options tab, select a different quote file, "
      "select the Lumen Report tab, then press the Generate button again."},
     {IDS_CHOOSE_EDITOR_MENU, "Choose your &word processor..."},
+    {IDS_NO_PROGRAM_FOR_SOURCE,
+     "No program to open the source file with was found.  Choose your word processor, and Edit "
+     "will open the file in it.\r\n\r\nDo you want to choose your word processor now?"},
 };
 
 const CStringTable kTable(kStrings, sizeof kStrings / sizeof kStrings[0]);

@@ -6,6 +6,28 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+
+namespace {
+
+// Folders and the files the user may run. QDir's permission flags cannot
+// say this: in a file dialog each flag left out hides the entries that have
+// that permission, so Executable alone hides every readable file.
+class ExecutableFilter : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* model = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!model) return true;
+    const QFileInfo info = model->fileInfo(model->index(row, 0, parent));
+    return info.isDir() || info.isExecutable();
+  }
+};
+
+}  // namespace
 
 QStringList ToNameFilters(const std::string& filter) {
   const QStringList parts = QString::fromLocal8Bit(filter.c_str()).split('|');
@@ -33,8 +55,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const FileDialogRequest
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(ToNameFilters(request.filter));
-    if (request.executablesOnly)
-      dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    if (request.executablesOnly) dialog.setProxyModel(new ExecutableFilter(&dialog));
     if (!request.defaultExtension.empty())
       dialog.setDefaultSuffix(QString::fromLocal8Bit(request.defaultExtension.c_str()));
     const QFileInfo start(initial);

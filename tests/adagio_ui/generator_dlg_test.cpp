@@ -95,12 +95,13 @@ TEST_F(GeneratorTest, StatesFollowTheSelectedSource) {
     int item;
     unsigned message;
     bool generate;
+    bool edit;
   } cases[] = {
-      {0, IDS_SOURCE_READY, true},          // the most recent one, at start-up
-      {1, IDS_SOURCE_INACCESSIBLE, false},  // held open elsewhere
-      {2, IDS_NO_TITLES, false},            // the first marker is not first
-      {3, IDS_SOURCE_INACCESSIBLE, false},  // no longer there
-      {0, IDS_SOURCE_READY, true},
+      {0, IDS_SOURCE_READY, true, true},          // the most recent one, at start-up
+      {1, IDS_SOURCE_INACCESSIBLE, false, true},  // held open elsewhere
+      {2, IDS_NO_TITLES, false, true},            // the first marker is not first
+      {3, IDS_SOURCE_INACCESSIBLE, false, false}, // no longer there
+      {0, IDS_SOURCE_READY, true, true},
   };
   for (const Case& c : cases) {
     if (c.item != dlg.GetNameBox()->currentIndex()) {
@@ -109,8 +110,62 @@ TEST_F(GeneratorTest, StatesFollowTheSelectedSource) {
     }
     EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), Text(c.message)) << "item " << c.item;
     EXPECT_EQ(Enabled(IDC_GENERATE), c.generate) << "item " << c.item;
-    EXPECT_TRUE(Enabled(IDC_EDIT));
+    EXPECT_EQ(Enabled(IDC_EDIT), c.edit) << "item " << c.item;
   }
+}
+
+TEST_F(GeneratorTest, ASourceDeletedOrMadeWhileAwayIsSeenWhenTheWindowIsActivated) {
+  const std::string source = work.file("Wisdom.txt");
+  WriteFileBytes(source, SourceText("Wisdom", ""));
+  SetRecentFiles({source});
+  CGeneratorDlg& dlg = Start();
+  dlg.OnGenerate();
+  const QString result = dlg.GetDlgItemText(IDC_STATUS);
+  auto activate = [&] {
+    QEvent event(QEvent::WindowActivate);
+    QApplication::sendEvent(&dlg, &event);
+  };
+  activate();  // nothing changed: the result stays
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), result);
+
+  std::filesystem::remove(source);
+  activate();
+  EXPECT_FALSE(Enabled(IDC_EDIT));
+  EXPECT_FALSE(Enabled(IDC_GENERATE));
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), Text(IDS_SOURCE_INACCESSIBLE));
+
+  WriteFileBytes(source, SourceText("Wisdom", ""));
+  activate();
+  EXPECT_TRUE(Enabled(IDC_EDIT));
+  EXPECT_TRUE(Enabled(IDC_GENERATE));
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), Text(IDS_SOURCE_READY));
+}
+
+TEST_F(GeneratorTest, TheSourceChosenLastIsTheMostRecentAtTheNextStart) {
+  std::vector<std::string> paths;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    paths.push_back(work.file(name));
+    WriteFileBytes(paths.back(), SourceText(name, ""));
+  }
+  SetRecentFiles(paths);
+  CGeneratorDlg& dlg = Start();
+  dlg.GetNameBox()->setCurrentIndex(2);
+  emit dlg.GetNameBox()->activated(2);
+  // Browsing the list with the arrow keys does not reorder it meanwhile.
+  EXPECT_EQ(NameBoxItems(), QStringList({"a.txt", "b.txt", "c.txt"}));
+  app.ExitInstance();
+  EXPECT_EQ(ProfileString("Recent File List", "File1"), paths[2]);
+  EXPECT_EQ(ProfileString("Recent File List", "File2"), paths[0]);
+
+  CGeneratorDlg& again = Start();
+  EXPECT_EQ(app.GetSelectedSource(), paths[2]);
+  EXPECT_EQ(NameBoxItems(), QStringList({"c.txt", "a.txt", "b.txt"}));
+  // Generating from a source uses it, as Edit does.
+  again.GetNameBox()->setCurrentIndex(2);
+  again.OnGenerate();
+  EXPECT_EQ(NameBoxItems(), QStringList({"b.txt", "c.txt", "a.txt"}));
+  EXPECT_EQ(app.GetSelectedSource(), paths[1]);
+  EXPECT_EQ(ProfileString("Recent File List", "File1"), paths[1]);
 }
 
 TEST_F(GeneratorTest, EmptyPlacesInTheListAreSkippedWithoutShiftingTheSelection) {
@@ -231,6 +286,73 @@ TEST_F(GeneratorTest, EditStartsTheChosenEditorOrTheDesktopsProgram) {
   AnswerMessageBox(&shown);
   again.OnEdit();
   EXPECT_EQ(shown, Text(IDS_CANNOT_START_EDITOR));
+}
+
+TEST_F(GeneratorTest, EditWithNoProgramForTheSourceOffersToChooseAnEditor) {
+  const std::string source = work.file("Wisdom.txt");
+  WriteFileBytes(source, SourceText("T", "S"));
+  SetRecentFiles({source});
+  const std::string editor = work.file("my-editor");
+  WriteFileBytes(editor, "#!/bin/sh\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  documentOpens = false;
+  CGeneratorDlg& dlg = Start();
+
+  QString shown;
+  AnswerMessageBox(&shown, QMessageBox::No);
+  dlg.OnEdit();
+  EXPECT_EQ(shown, FromCrLf(AdagioString(IDS_NO_PROGRAM_FOR_SOURCE)));
+  EXPECT_EQ(ProfileString("Settings", "Editor"), "<none>");
+
+  // Yes: the editor chosen opens the source, and is kept.
+  OnNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    ChooseInFileDialog(editor, CGeneratorDlg::kEditorTitle);
+    box->button(QMessageBox::Yes)->click();
+  });
+  dlg.OnEdit();
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_EQ(started[2].first, editor);
+  EXPECT_EQ(QProcess::splitCommand(ToQ(started[2].second)), QStringList({ToQ(source)}));
+  EXPECT_EQ(ProfileString("Settings", "Editor"), editor);
+
+  // A source that is gone is told as such, not as a missing program.
+  documentOpens = true;
+  app.WriteProfileString("Settings", "Editor", "");
+  app.ExitInstance();
+  CGeneratorDlg& again = Start();
+  std::filesystem::remove(source);
+  documentOpens = false;
+  AnswerMessageBox(&shown);
+  again.OnEdit();
+  EXPECT_EQ(shown, Text(IDS_CANNOT_START_EDITOR));
+}
+
+TEST_F(GeneratorTest, TheEditorPickerListsFoldersAndPrograms) {
+  const std::string program = work.file("my-editor"), text = work.file("notes.txt");
+  WriteFileBytes(program, "#!/bin/sh\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  WriteFileBytes(text, "not a program");
+  std::filesystem::create_directory(work.file("bin"));
+  CGeneratorDlg& dlg = Start();
+
+  QStringList listed;
+  OnNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    // The folder's entries arrive from a worker thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }));
+    QTest::qWait(100);
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+      listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    dialog->reject();
+  });
+  dlg.OnSysCommand(IDM_CHOOSE_EDITOR);
+  listed.sort();
+  EXPECT_EQ(listed, QStringList({"bin", "my-editor"}));
 }
 
 TEST_F(GeneratorTest, GenerateShowsTheResultInTheStatusBox) {

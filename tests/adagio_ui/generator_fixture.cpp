@@ -22,7 +22,7 @@ GeneratorTest::GeneratorTest() {
   });
   CGeneratorDlg::SetShellOpenForTesting([this](const std::string& file, const std::string& args) {
     started.emplace_back(file, args);
-    return startSucceeds;
+    return startSucceeds && (documentOpens || !args.empty());
   });
 }
 

@@ -50,6 +50,7 @@ protected:
   std::vector<std::pair<HelpCommand, unsigned long>> helpCalls;
   std::vector<std::pair<std::string, std::string>> started;
   bool startSucceeds = true;
+  bool documentOpens = true;  // the desktop has a program for sources
 
 private:
   std::filesystem::path m_oldFolder;

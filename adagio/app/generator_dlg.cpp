@@ -12,7 +12,9 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/text.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
@@ -111,7 +113,7 @@ bool CGeneratorDlg::OnInitDialog() {
   m_menuButton->setIcon(m_icon);
   m_menuButton->setAutoRaise(true);
   m_menuButton->setFocusPolicy(Qt::NoFocus);
-  m_menuButton->setToolTip(QStringLiteral("Window menu (Alt+Space)"));
+  m_menuButton->setToolTip(QStringLiteral("Window menu (Alt+Space or Shift+F10)"));
   m_menuButton->setGeometry(DialogUnitsToPixels(base, 7, 83, 14, 14));
   connect(m_menuButton, &QToolButton::clicked, this, [this] { ShowSystemMenu(); });
   m_helpButton = new QToolButton(this);
@@ -123,6 +125,20 @@ bool CGeneratorDlg::OnInitDialog() {
   connect(m_helpButton, &QToolButton::clicked, this, [this] { OnSysCommand(SC_CONTEXTHELP); });
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
+  // A window manager keeps Alt+Space for its own menu: Shift+F10 and the
+  // Menu key open this one, but on the status box, which has its own.
+  for (const QKeySequence keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] {
+      QWidget* status = GetDlgItem(IDC_STATUS);
+      if (status && status->hasFocus()) {
+        const QPoint at = status->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, status->mapToGlobal(at));
+        QApplication::sendEvent(status, &event);
+        return;
+      }
+      ShowSystemMenu();
+    });
+  }
 
   if (CGeneratorApp* generator = GetGeneratorApp()) generator->FillSourceList();
   UpdateState();

@@ -452,6 +452,25 @@ TEST_F(GeneratorTest, WindowMenuCarriesTheEditorAndAboutItems) {
   EXPECT_TRUE(opened);
 }
 
+TEST_F(GeneratorTest, ShiftF10OrTheMenuKeyOpensTheWindowMenuButTheStatusBoxKeepsItsOwn) {
+  CGeneratorDlg& dlg = Start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  QWidget* status = dlg.GetDlgItem(IDC_STATUS);
+  for (auto [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+    dlg.GetNameBox()->setFocus();
+    QTest::keyClick(dlg.GetNameBox(), key, modifiers);
+    EXPECT_EQ(QApplication::activePopupWidget(), dlg.GetSystemMenu()->GetQMenu()) << key;
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
+    status->setFocus();
+    QTest::keyClick(status, key, modifiers);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << key;
+    EXPECT_NE(popup, dlg.GetSystemMenu()->GetQMenu()) << key;
+    popup->close();
+  }
+}
+
 TEST_F(GeneratorTest, HelpOpensTheWindowsTopicAndClosingQuitsHelp) {
   CGeneratorDlg& dlg = Start();
   qobject_cast<QAbstractButton*>(dlg.GetDlgItem(IDC_HELP))->click();

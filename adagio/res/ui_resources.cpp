@@ -2,6 +2,7 @@
 #include "adagio/res/ui_resources.h"
 
 #include "adagio/res/ui_ids.h"
+#include "common/version.h"
 #include "platform/ui/ids.h"
 
 #include <QtGlobal>
@@ -39,7 +40,7 @@ const ControlTemplate kAbout[] = {
     {IDC_ABOUT_SUBTITLE, K::Static, "", 94, 50, 166, 25, 0, 0},
     {-1, K::Static, "Word Processor of choice:", 86, 83, 120, 9, 0, 0},
     {IDC_ABOUT_EDITOR, K::Static, "", 86, 93, 181, 9, 0, 0},
-    {-1, K::Static, "Version 1.15", 7, 108, 72, 9, 0, 0},
+    {-1, K::Static, "Version " LUMEN_VERSION, 7, 108, 72, 9, 0, 0},
     {IDOK, K::PushButton, "OK", 217, 105, 50, 14, kDefault | kTabStop, 0},
 };
 

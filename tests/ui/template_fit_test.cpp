@@ -2,6 +2,7 @@
 // project installs standing in for the templates' face, at the scale factor
 // the test runs at (it is registered at 1 and 2).
 #include "adagio/res/ui_resources.h"
+#include "common/version.h"
 #include "orrery/res/ui_resources.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frames.h"
@@ -113,3 +114,18 @@ TEST_P(TemplateFit, EveryTextOfEveryTemplateFitsItsBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, TemplateFit, ::testing::Values("DejaVu Sans", "Liberation Sans"));
+
+// Both About boxes name the one version the build gives.
+TEST(AboutBoxes, ShowTheProjectsVersion) {
+  const std::string expected = "Version " LUMEN_VERSION;
+  for (auto [res, id] : {std::pair{&OrreryUiResources(), 100u}, {&AdagioUiResources(), 200u}}) {
+    const DialogTemplate* about = nullptr;
+    for (size_t d = 0; d < res->dialogCount; ++d)
+      if (res->dialogs[d].id == id) about = &res->dialogs[d];
+    ASSERT_NE(about, nullptr) << id;
+    int shown = 0;
+    for (size_t c = 0; c < about->count; ++c)
+      if (about->controls[c].text && about->controls[c].text == expected) ++shown;
+    EXPECT_EQ(shown, 1) << id;
+  }
+}

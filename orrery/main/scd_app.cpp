@@ -83,7 +83,7 @@ bool CScdApp::InitInstance(const std::string& commandLine, const CDateTime& now,
 bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   CWaitCursor wait;
   SetUiResources(&OrreryUiResources());
-  QGuiApplication::setApplicationDisplayName(ToQ(LoadString(IDS_APP_TITLE)));
+  SetAppTitle(ToQ(LoadString(IDS_APP_TITLE)));
   SetHelpFilePath(PathDirectory(GetModuleFileName()) + "Lumen.hlp");
   SetRegistryKey(IDS_REGISTRY_KEY);
   ReportUnreadableSettings();

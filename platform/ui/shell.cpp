@@ -15,15 +15,20 @@
 namespace {
 bool g_native = true;
 FolderBrowser g_folderBrowser;
+QString g_appTitle;
 
 QFileDialog::Options DialogOptions() {
   return g_native ? QFileDialog::Options() : QFileDialog::DontUseNativeDialog;
 }
 }  // namespace
 
+void SetAppTitle(const QString& title) { g_appTitle = title; }
+
+QString AppTitle() { return g_appTitle.isEmpty() ? QCoreApplication::applicationName() : g_appTitle; }
+
 int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QString& caption) {
   QMessageBox box(owner);
-  box.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
+  box.setWindowTitle(caption.isEmpty() ? AppTitle() : caption);
   box.setText(text);
   switch (type & 0xF0) {
     case MB_ICONERROR:

@@ -13,9 +13,15 @@ class QWidget;
 
 // Shows a modal message box; type combines MB_ buttons and an MB_ icon.
 // Returns IDOK, IDCANCEL, IDYES or IDNO. An empty caption takes the
-// application's display name.
+// application's title.
 int AfxMessageBox(QWidget* owner, const QString& text, unsigned type = 0,
                   const QString& caption = {});
+
+// The program's title, the caption of its message boxes ("" for the
+// executable's name). Not Qt's display name: Qt would append that to the
+// title of every other window.
+void SetAppTitle(const QString& title);
+QString AppTitle();
 
 // Asks for a folder, starting at start when it is a folder, else at the
 // user's desktop (or home); nullopt when cancelled. The path is returned

@@ -1,6 +1,6 @@
 // Every text of every dialog template fits its box, with each font face the
 // project installs standing in for the templates' face, at the scale factor
-// the test runs at (it is registered at 1 and 2).
+// the test runs at (it is registered at 1, 1.5 and 2).
 #include "adagio/res/ui_resources.h"
 #include "common/version.h"
 #include "orrery/res/ui_resources.h"

@@ -1,6 +1,6 @@
 // Takes the pictures of Adagio for docs/: its window after generating a
 // sample source, and the About box, with a temporary registry and working
-// folder. Run under Xvfb (tools/take-adagio-screenshots).
+// folder. Run under Xvfb (tools/take-screenshots).
 #include "adagio/app/generator_app.h"
 #include "adagio/app/generator_dlg.h"
 #include "adagio/quote_source.h"

@@ -48,6 +48,12 @@ void ChooseInFileDialog(std::optional<std::string> path, const char* title,
   });
 }
 
+// A program the user may run, at path.
+void MakeProgram(const std::string& path) {
+  WriteFileBytes(path, "#!/bin/sh\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 // Answers the next message box with button after reading its text.
 void AnswerMessageBox(QString* text, QMessageBox::StandardButton button = QMessageBox::Ok) {
   OnNextModal([=](QWidget* w) {
@@ -293,8 +299,7 @@ TEST_F(GeneratorTest, EditWithNoProgramForTheSourceOffersToChooseAnEditor) {
   WriteFileBytes(source, SourceText("T", "S"));
   SetRecentFiles({source});
   const std::string editor = work.file("my-editor");
-  WriteFileBytes(editor, "#!/bin/sh\n");
-  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  MakeProgram(editor);
   documentOpens = false;
   CGeneratorDlg& dlg = Start();
 
@@ -331,8 +336,7 @@ TEST_F(GeneratorTest, EditWithNoProgramForTheSourceOffersToChooseAnEditor) {
 
 TEST_F(GeneratorTest, TheEditorPickerListsFoldersAndPrograms) {
   const std::string program = work.file("my-editor"), text = work.file("notes.txt");
-  WriteFileBytes(program, "#!/bin/sh\n");
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  MakeProgram(program);
   WriteFileBytes(text, "not a program");
   std::filesystem::create_directory(work.file("bin"));
   CGeneratorDlg& dlg = Start();
@@ -376,8 +380,7 @@ TEST_F(GeneratorTest, ChosenEditorIsKeptAtOnceAndNamedInTheAboutBox) {
   WriteFileBytes(source, SourceText("Wisdom", "Of the ages\r\nand more"));
   SetRecentFiles({source});
   const std::string editor = work.file("my-editor");
-  WriteFileBytes(editor, "#!/bin/sh\n");
-  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  MakeProgram(editor);
   CGeneratorDlg& dlg = Start();
 
   auto credits = [&] {

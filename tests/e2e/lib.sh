@@ -8,15 +8,17 @@ set -eu
 
 e2e_fail() {
   echo "FAIL: $*" >&2
+  # A mark on disk: this may run in a subshell, whose variables are lost.
   [ -n "${E2E_DIR:-}" ] && [ -n "${DISPLAY:-}" ] && import -window root "$E2E_DIR/failure.png" 2>/dev/null \
-    && echo "screenshot: $E2E_DIR/failure.png (kept)" >&2 && E2E_KEEP=1
+    && echo "screenshot: $E2E_DIR/failure.png (kept)" >&2 && : >"$E2E_DIR/keep"
   exit 1
 }
 
 e2e_cleanup() {
   for pid in ${E2E_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null || true
-  [ -z "${E2E_KEEP:-}" ] && [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
+  # The server is gone before the next test looks for a free display.
+  [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null && wait "$E2E_XVFB" 2>/dev/null || true
+  [ -z "${E2E_KEEP:-}" ] && [ -n "${E2E_DIR:-}" ] && [ ! -e "$E2E_DIR/keep" ] && rm -rf "$E2E_DIR"
   return 0
 }
 
@@ -37,7 +39,9 @@ e2e_setup() {
     '[HKEY_CURRENT_USER\Software\Vantrel Software\Lumen Almanac\Orrery\Schedule]' \
     "\"Path\"=\"$E2E_DIR/notes/\"" | "$LUMEN_BIN/lumen" reg import - >/dev/null
   exec 3>"$E2E_DIR/display"
-  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  # -noreset: a server resetting after its last client left refuses the
+  # next program to connect.
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_XVFB=$!
   exec 3>&-
   i=0
@@ -46,6 +50,11 @@ e2e_setup() {
     sleep 0.1
   done
   export DISPLAY=":$(cat "$E2E_DIR/display")"
+  i=0
+  until xdpyinfo >/dev/null 2>&1; do
+    i=$((i + 1)); [ $i -gt 100 ] && e2e_fail "the X server on $DISPLAY does not answer"
+    sleep 0.1
+  done
 }
 
 # Starts a program of LUMEN_BIN in the background; E2E_PID is its process.
@@ -74,6 +83,22 @@ e2e_focus() {
 }
 
 e2e_key() { xdotool key --delay 60 "$@"; sleep 0.3; }
+
+# Opens a popup menu of Orrery's with the keys after the first, waits until
+# it shows (a loaded machine may take a while), then chooses its item by
+# the mnemonic given first.
+e2e_menu() {
+  item=$1; shift
+  menus() { xdotool search --onlyvisible --classname '^Orrery$' 2>/dev/null | wc -l; }
+  before=$(menus)
+  xdotool key --delay 60 "$@"
+  i=0
+  while [ "$(menus)" -le "$before" ]; do
+    i=$((i + 1)); [ $i -gt 100 ] && e2e_fail "no menu opened with $*"
+    sleep 0.1
+  done
+  e2e_key "$item"
+}
 e2e_type() { xdotool type --delay 20 "$1"; sleep 0.3; }
 
 # Clicks at (x, y) of a window.
@@ -107,8 +132,7 @@ e2e_start_orrery() {
 # does, and waits for it to end.
 e2e_close_orrery() {
   e2e_focus "$WIN"
-  e2e_key alt+space
-  e2e_key c
+  e2e_menu c alt+space
   e2e_wait_exit "$ORRERY"
 }
 

@@ -12,7 +12,7 @@ later=$(date -d '+9 days' +%Y-%m-%d)
 # closes the dialog with its Close button.
 type_note() {
   e2e_focus "$WIN"
-  e2e_key Tab Menu e                 # the report view's menu: Edit Notes...
+  e2e_menu e Tab Menu                # the report view's menu: Edit Notes...
   dialog=$(e2e_window "Notes For The Day")
   e2e_focus "$dialog"
   e2e_type "$1"

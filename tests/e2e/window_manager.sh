@@ -16,7 +16,7 @@ e2e_start_orrery
 activate "$WIN"
 
 # Help from the modal Notes dialog: in front, usable, with its own title.
-e2e_key Tab Menu e                   # the report view's menu: Edit Notes...
+e2e_menu e Tab Menu                  # the report view's menu: Edit Notes...
 dialog=$(e2e_window "^Notes For The Day$")
 activate "$dialog"
 e2e_key F1
@@ -39,8 +39,7 @@ sleep 0.3
 # The window's own menu from the keyboard: About by its mnemonic.
 activate "$WIN"
 e2e_key shift+Tab                    # from the report view to the tabs
-e2e_key shift+F10
-e2e_key a
+e2e_menu a shift+F10
 about=$(e2e_window "^About Lumen Almanac$")
 activate "$about"
 e2e_key Return

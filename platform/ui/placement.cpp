@@ -1,8 +1,10 @@
 #include "platform/ui/placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 bool GetWindowPlacement(const QWidget* w, WINDOWPLACEMENT* placement) {
@@ -19,6 +21,47 @@ bool GetWindowPlacement(const QWidget* w, WINDOWPLACEMENT* placement) {
   return true;
 }
 
+namespace {
+
+QMargins FrameMargins(const QWidget* w) {
+  const QRect frame = w->frameGeometry(), client = w->geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+// A window manager frames a window only once it is shown: the first time
+// the frame is known, the window is moved in again with the frame counted.
+// Gone after that, or after a while without a frame (no window manager).
+class FrameKeeper : public QObject {
+public:
+  explicit FrameKeeper(QWidget* w) : QObject(w), m_window(w) {
+    w->installEventFilter(this);
+    QTimer::singleShot(5000, this, &QObject::deleteLater);
+  }
+
+protected:
+  // The frame arrives with no event of its own: any event of the shown
+  // window will do.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object != m_window || !m_window->isVisible()) return false;
+    if (event->type() == QEvent::Hide) return false;
+    const QMargins frame = FrameMargins(m_window);
+    if (frame.isNull() || m_window->isMinimized() || m_window->isMaximized() || !m_window->screen())
+      return false;
+    const QRect client = m_window->geometry();
+    const QRect kept = KeepOnArea(client, frame, m_window->screen()->availableGeometry());
+    deleteLater();
+    m_window->removeEventFilter(this);
+    if (kept != client) m_window->setGeometry(kept);
+    return false;
+  }
+
+private:
+  QWidget* m_window;
+};
+
+}  // namespace
+
 bool SetWindowPlacement(QWidget* w, const WINDOWPLACEMENT& placement) {
   if (!w) return false;
   const QRect r(placement.left, placement.top, placement.right - placement.left,
@@ -27,10 +70,9 @@ bool SetWindowPlacement(QWidget* w, const WINDOWPLACEMENT& placement) {
   QScreen* screen = QGuiApplication::screenAt(r.center());
   if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   // Known once the window has been shown under a window manager.
-  const QRect frame = w->frameGeometry(), client = w->geometry();
-  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  const QMargins margins = FrameMargins(w);
   w->setGeometry(screen ? KeepOnArea(r, margins, screen->availableGeometry()) : r);
+  if (margins.isNull()) new FrameKeeper(w);
   ShowWindow(w, placement.showCmd);
   return true;
 }

@@ -44,20 +44,26 @@ about=$(e2e_window "^About Lumen Almanac$")
 activate "$about"
 e2e_key Return
 
-# Left in the bottom right corner, then started at twice the scale.
+# Left where it fits at scale 1 but not at twice the scale, then started at
+# twice the scale.
 activate "$WIN"
-xdotool windowmove "$WIN" 900 650
+xdotool windowmove "$WIN" 300 200
 sleep 0.5
 kill -TERM "$ORRERY"
 e2e_wait_exit "$ORRERY" 10
 QT_SCALE_FACTOR=2 e2e_start_orrery
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2 }')
-[ -n "$screen" ] || screen=1280x900
+# The client's place on the screen, and the frame's left and top edges
+# beside it (the right and bottom edges are taken as wide as the left).
+info=$(xwininfo -id "$WIN")
+field() { printf '%s\n' "$info" | awk -F: -v f="$1" '$1 ~ f { gsub(/ /, "", $2); print $2 }'; }
+x=$(field "Absolute upper-left X"); y=$(field "Absolute upper-left Y")
+fx=$(field "Relative upper-left X"); fy=$(field "Relative upper-left Y")
+w=$(field "Width"); h=$(field "Height")
+screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
 sw=${screen%x*}; sh=${screen#*x}
-if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt "$sw" ] || [ $((Y + HEIGHT)) -gt "$sh" ]; then
-  e2e_fail "the window at ${X},${Y} ${WIDTH}x${HEIGHT} leaves the ${screen} screen"
+if [ $((x - fx)) -lt 0 ] || [ $((y - fy)) -lt 0 ] || [ $((x + w + fx)) -gt "$sw" ] || [ $((y + h + fx)) -gt "$sh" ]; then
+  e2e_fail "the window at ${x},${y} ${w}x${h} (frame ${fx},${fy}) leaves the ${screen} screen"
 fi
 kill -TERM "$ORRERY"
 e2e_wait_exit "$ORRERY" 10

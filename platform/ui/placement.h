@@ -28,7 +28,8 @@ struct WINDOWPLACEMENT {
 bool GetWindowPlacement(const QWidget* w, WINDOWPLACEMENT* placement);
 // Moves the window to the normal rectangle and shows it in the show state.
 // A rectangle that does not lie wholly on the available area of its screen
-// (after a change of screen or scale) is moved in, its size kept.
+// (after a change of screen or scale) is moved in, its size kept; once a
+// window manager has framed the window, again with the frame counted.
 bool SetWindowPlacement(QWidget* w, const WINDOWPLACEMENT& placement);
 void ShowWindow(QWidget* w, unsigned showCmd);
 // The rectangle moved the least that puts it, with the frame margins

@@ -116,8 +116,7 @@ TEST_F(OrreryTest, TheSessionsEndKeepsWhatIsTypedInTheNotesDialogAndClosesAsClos
     app.EndSession();
   });
   sheet->GetReportPage().OnEditNotes();
-  QTest::qWaitFor([&] { return app.GetMainWnd() == nullptr; }, 3000);
-  EXPECT_EQ(app.GetMainWnd(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app.GetMainWnd() == nullptr; }, 3000));
   EXPECT_NE(app.GetProfileInt("WindowPos", "right", -1), -1);  // placement saved as at Close
   app.ExitInstance();
 

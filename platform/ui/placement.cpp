@@ -52,7 +52,9 @@ protected:
     const QRect kept = KeepOnArea(client, frame, m_window->screen()->availableGeometry());
     deleteLater();
     m_window->removeEventFilter(this);
-    if (kept != client) m_window->setGeometry(kept);
+    // Not from inside the event being delivered (a paint, say).
+    if (kept != client)
+      QTimer::singleShot(0, m_window, [w = m_window, kept] { w->setGeometry(kept); });
     return false;
   }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -60,8 +61,10 @@ std::string DaylightName(const std::string& id) {
 }
 
 // Serves one subkey per Windows zone id with "Display", "Std", "Dlt" and
-// "TZI". The files are read at the first question, never at construction,
-// and the rules are those of the local year of that first reading.
+// "TZI". CLDR's mapping is read at the first question, never at
+// construction; a zone's file only when that zone is asked about (listing
+// the subkeys reads them all). The rules are those of the local year of the
+// first question.
 class TimeZoneProvider : public RegProvider {
 public:
   TimeZoneProvider(std::string windowsZones, std::string zoneInfoDir)
@@ -73,10 +76,12 @@ public:
   }
 
   std::vector<std::string> SubKeys(const std::string& path) override {
-    std::vector<std::string> names;
-    if (!path.empty()) return names;
-    for (const auto& [key, entry] : Zones()) names.push_back(entry.name);
-    return names;
+    if (!path.empty()) return {};
+    std::call_once(m_listed, [this] {
+      for (const auto& [key, zone] : Index())
+        if (const ZoneEntry* entry = Find(key)) m_names.push_back(entry->name);
+    });
+    return m_names;
   }
 
   std::vector<std::string> ValueNames(const std::string& path) override {
@@ -97,45 +102,57 @@ public:
   }
 
 private:
-  using ZoneMap = std::map<std::string, ZoneEntry, CaseLess>;
+  using ZoneIndex = std::map<std::string, tzdb::WindowsZone, CaseLess>;
 
+  // The zone of a key, read at the first question about it; null when the
+  // key is unknown or its zone file cannot be read.
   const ZoneEntry* Find(const std::string& path) {
-    const ZoneMap& zones = Zones();
-    const auto it = zones.find(path);
-    return it == zones.end() ? nullptr : &it->second;
+    const ZoneIndex& index = Index();
+    const auto zone = index.find(path);
+    if (zone == index.end()) return nullptr;
+    std::lock_guard<std::mutex> lock(m_entriesLock);
+    auto [it, inserted] = m_entries.try_emplace(zone->first);
+    if (inserted) it->second = Read(zone->second);
+    return it->second ? &*it->second : nullptr;
   }
 
-  const ZoneMap& Zones() {
-    std::call_once(m_loaded, [this] { Load(); });
-    return m_zones;
+  std::optional<ZoneEntry> Read(const tzdb::WindowsZone& zone) const {
+    const auto file = tzdb::ReadZoneFile(m_zoneInfoDir + zone.iana);
+    if (!file) return std::nullopt;
+    ZoneEntry entry;
+    entry.name = zone.id;
+    entry.display = Text(zone.display.empty() ? zone.id : zone.display);
+    entry.standardName = Text(zone.id);
+    entry.daylightName = Text(DaylightName(zone.id));
+    entry.tzi = Binary(tzdb::EncodeTzi(tzdb::RuleForYear(*file, m_year, m_now)));
+    return entry;
   }
 
-  void Load() {
-    const std::time_t t = std::time(nullptr);
-    const int64_t now = static_cast<int64_t>(t);
-    // The year of the user's clock, as the dates asked about are local: in
-    // the first or last hours of a year UTC is already in another one.
-    std::tm local{};
-    localtime_r(&t, &local);
-    const int year = local.tm_year + 1900;
-    for (const tzdb::WindowsZone& zone : tzdb::ReadWindowsZones(m_windowsZones)) {
-      if (!SafeZoneName(zone.iana)) continue;
-      const auto file = tzdb::ReadZoneFile(m_zoneInfoDir + zone.iana);
-      if (!file) continue;
-      ZoneEntry entry;
-      entry.name = zone.id;
-      entry.display = Text(zone.display.empty() ? zone.id : zone.display);
-      entry.standardName = Text(zone.id);
-      entry.daylightName = Text(DaylightName(zone.id));
-      entry.tzi = Binary(tzdb::EncodeTzi(tzdb::RuleForYear(*file, year, now)));
-      m_zones.emplace(zone.id, std::move(entry));
-    }
+  const ZoneIndex& Index() {
+    std::call_once(m_indexed, [this] {
+      const std::time_t t = std::time(nullptr);
+      m_now = static_cast<int64_t>(t);
+      // The year of the user's clock, as the dates asked about are local: in
+      // the first or last hours of a year UTC is already in another one.
+      std::tm local{};
+      localtime_r(&t, &local);
+      m_year = local.tm_year + 1900;
+      for (tzdb::WindowsZone& zone : tzdb::ReadWindowsZones(m_windowsZones))
+        if (SafeZoneName(zone.iana)) m_index.emplace(zone.id, std::move(zone));
+    });
+    return m_index;
   }
 
   const std::string m_windowsZones;
   const std::string m_zoneInfoDir;
-  std::once_flag m_loaded;
-  ZoneMap m_zones;
+  std::once_flag m_indexed;
+  ZoneIndex m_index;
+  int m_year = 0;
+  int64_t m_now = 0;
+  std::mutex m_entriesLock;
+  std::map<std::string, std::optional<ZoneEntry>, CaseLess> m_entries;
+  std::once_flag m_listed;
+  std::vector<std::string> m_names;
 };
 
 }  // namespace

@@ -354,4 +354,25 @@ TEST(TimeZoneDatabase, MissingFilesGiveNoZones) {
   EXPECT_FALSE(provider->KeyExists("Some Standard Time"));
 }
 
+// A zone's file is read when that zone is first asked about, not before;
+// listing the zones reads the rest.
+TEST(TimeZoneDatabase, AZoneFileIsReadWhenItsZoneIsAskedAbout) {
+  TempDir dir;
+  WriteFileBytes(dir.file("zones.xml"),
+                 "<mapZone other=\"One Standard Time\" territory=\"001\" type=\"One\"/>\n"
+                 "<mapZone other=\"Two Standard Time\" territory=\"001\" type=\"Two\"/>\n");
+  std::filesystem::copy_file("/usr/share/zoneinfo/Europe/Berlin", dir.file("One"));
+  WriteFileBytes(dir.file("Two"), "not yet a zone file");
+  auto provider = MakeTimeZoneProvider(dir.file("zones.xml"), dir.path());
+  ASSERT_NE(provider, nullptr);
+  EXPECT_TRUE(provider->QueryValue("one standard time", "TZI").has_value());
+
+  std::filesystem::remove(dir.file("Two"));
+  std::filesystem::copy_file("/usr/share/zoneinfo/Europe/Berlin", dir.file("Two"));
+  EXPECT_EQ(provider->SubKeys(""), (std::vector<std::string>{"One Standard Time", "Two Standard Time"}));
+  // Once read, a zone stays as it was read.
+  std::filesystem::remove(dir.file("One"));
+  EXPECT_TRUE(provider->KeyExists("One Standard Time"));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -30,17 +32,42 @@ bool IsBusy(int rc) {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
-// A prepared statement that finalizes itself.
+// The statements a thread holds right now; the others of a connection may be
+// taken again.
+thread_local std::vector<sqlite3_stmt*> t_heldStatements;
+
+// A statement of the connection with this text that nobody holds, or null.
+sqlite3_stmt* IdleStatement(sqlite3* db, const char* sql) {
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt)) {
+    if (std::strcmp(sqlite3_sql(stmt), sql) != 0) continue;
+    if (std::find(t_heldStatements.begin(), t_heldStatements.end(), stmt) == t_heldStatements.end())
+      return stmt;
+  }
+  return nullptr;
+}
+
+// A prepared statement, kept by its connection for the next use of the same
+// text (preparing costs more than most of the queries themselves).
 class Statement {
 public:
   Statement(sqlite3* db, const char* sql) {
-    m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-    if (m_rc != SQLITE_OK) {
-      sqlite3_finalize(m_stmt);
-      m_stmt = nullptr;
+    m_stmt = IdleStatement(db, sql);
+    if (!m_stmt) {
+      m_rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+      if (m_rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return;
+      }
     }
+    t_heldStatements.push_back(m_stmt);
   }
-  ~Statement() { sqlite3_finalize(m_stmt); }
+  ~Statement() {
+    if (!m_stmt) return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    std::erase(t_heldStatements, m_stmt);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -79,6 +106,20 @@ private:
 };
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// Runs one statement through the connection's kept ones; an SQLite code.
+int Step(sqlite3* db, const char* sql) {
+  Statement q(db, sql);
+  const int rc = q.Step();
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+// Closes a connection with the statements it keeps.
+void Close(sqlite3* db) {
+  if (!db) return;
+  while (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr)) sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
 
 void RollbackIfOpen(sqlite3* db) {
   if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
@@ -188,7 +229,7 @@ sqlite3* OpenConnection(const std::string& name, int flags, int* rc, std::string
   *rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (*rc != SQLITE_OK) {
     *reason = SqliteReason(*rc, db);
-    sqlite3_close(db);
+    Close(db);
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -288,7 +329,7 @@ RegistryHive::RegistryHive(std::string file) : m_file(std::move(file)) {}
 RegistryHive::~RegistryHive() {
   if (m_db) {
     RollbackIfOpen(m_db);
-    sqlite3_close(m_db);
+    Close(m_db);
   }
 }
 
@@ -354,7 +395,7 @@ RegistryHive::OpenState RegistryHive::OpenNew() {
     return OpenState::kReady;
   }
   reason = SqliteReason(rc, db);
-  sqlite3_close(db);
+  Close(db);
   if (IsBusy(rc)) {
     ThreadHiveStatus() = {ERROR_CANTREAD, Text(false, reason)};
     return OpenState::kError;
@@ -372,18 +413,24 @@ RegistryHive::OpenState RegistryHive::OpenExisting() {
     if (!hadWal && SizeOf(wal) == 0) unlink(wal.c_str());
     if (!hadShm && !Exists(wal)) unlink(shm.c_str());
   };
-  // The file is checked through a connection that cannot write to it.
+  // The file is checked through a connection that does not write to it:
+  // one that may write, kept from it while it checks, so that a sound hive
+  // needs no second connection; a plain reader when a rollback journal lies
+  // beside the file, as a connection that may write would play it back first.
   int rc = SQLITE_OK;
   std::string reason;
-  sqlite3* reader = OpenConnection(m_file, SQLITE_OPEN_READONLY, &rc, &reason);
-  if (reader) rc = Verify(reader, &reason);
+  const bool journal = Exists(m_file + "-journal");
+  sqlite3* reader =
+      OpenConnection(m_file, journal ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &rc, &reason);
+  if (reader && !journal) rc = Exec(reader, "PRAGMA query_only=1");
+  if (reader && rc == SQLITE_OK) rc = Verify(reader, &reason);
   const int primary = rc & 0xFF;
   if (rc != SQLITE_OK && !IsBusy(rc) && primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT &&
       !hadWal) {
     // A reader that cannot make the files that readers of a WAL database
     // share (a read-only folder, a full disk): with no WAL file, the
     // database file holds everything, and it is read alone.
-    sqlite3_close(reader);
+    Close(reader);
     removeLeftovers();
     const std::string shareReason = reason;
     reader = OpenConnection(FileUri(m_file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
@@ -400,7 +447,7 @@ RegistryHive::OpenState RegistryHive::OpenExisting() {
     if (rc != SQLITE_OK && reason.empty()) reason = SqliteReason(rc, reader);
   }
   if (rc != SQLITE_OK) {
-    sqlite3_close(reader);
+    Close(reader);
     if (IsBusy(rc)) {
       ThreadHiveStatus() = {ERROR_CANTREAD, Text(false, reason)};
       return OpenState::kError;
@@ -410,25 +457,36 @@ RegistryHive::OpenState RegistryHive::OpenExisting() {
   }
 
   // Sound: now a connection that may write, if the file allows it.
-  sqlite3* writer = OpenConnection(m_file, SQLITE_OPEN_READWRITE, &rc, &reason);
+  sqlite3* writer = nullptr;
+  if (!journal && sqlite3_db_readonly(reader, "main") == 0 &&
+      Exec(reader, "PRAGMA query_only=0") == SQLITE_OK) {
+    writer = std::exchange(reader, nullptr);
+  } else {
+    writer = OpenConnection(m_file, SQLITE_OPEN_READWRITE, &rc, &reason);
+  }
   if (writer && sqlite3_db_readonly(writer, "main") == 0) {
     rc = SetUp(writer);
     if (rc == SQLITE_OK) {
-      sqlite3_close(reader);
+      Close(reader);
       m_db = writer;
       m_hasSchema = true;
       return OpenState::kReady;
     }
     reason = SqliteReason(rc, writer);
-    sqlite3_close(writer);
-    if (IsBusy(rc)) {
-      sqlite3_close(reader);
+    Close(writer);
+    if (!reader && !IsBusy(rc)) {
+      std::string readReason;
+      reader = OpenConnection(m_file, SQLITE_OPEN_READONLY, &rc, &readReason);
+      if (!reader) reason = readReason;
+    }
+    if (!reader || IsBusy(rc)) {
+      Close(reader);
       ThreadHiveStatus() = {ERROR_CANTREAD, Text(false, reason)};
       return OpenState::kError;
     }
     m_readOnlyReason = reason;
   } else {
-    sqlite3_close(writer);
+    Close(writer);
     m_readOnlyReason = WriteReason();
     if (m_readOnlyReason.empty()) m_readOnlyReason = "it is read-only";
   }
@@ -437,7 +495,7 @@ RegistryHive::OpenState RegistryHive::OpenExisting() {
   const int schemaRc = HasSchema(m_db, &m_hasSchema);
   if (schemaRc != SQLITE_OK) {
     reason = SqliteReason(schemaRc, m_db);
-    sqlite3_close(m_db);
+    Close(m_db);
     m_db = nullptr;
     ThreadHiveStatus() = {ERROR_CANTREAD, Text(false, reason)};
     return OpenState::kError;
@@ -544,9 +602,9 @@ long RegistryHive::Run(bool write, const std::function<int()>& body) {
   for (;;) {
     // Writers take the write lock at once (BEGIN IMMEDIATE) so that two
     // processes never deadlock.
-    int rc = Exec(m_db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    int rc = Step(m_db, write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (rc == SQLITE_OK) rc = body();
-    if (rc == SQLITE_OK) rc = Exec(m_db, "COMMIT");
+    if (rc == SQLITE_OK) rc = Step(m_db, "COMMIT");
     if (rc == SQLITE_OK) return ERROR_SUCCESS;
     const std::string reason = SqliteReason(rc, m_db);
     RollbackIfOpen(m_db);

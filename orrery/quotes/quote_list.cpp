@@ -4,6 +4,7 @@
 #include "orrery/res/resource.h"
 #include "platform/archive.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/strings.h"
 
 #include <clocale>
@@ -99,6 +100,7 @@ CQuoteList::~CQuoteList() {
 
 void CQuoteList::LoadList() {
   CSettingsApp* app = GetSettingsApp();
+  CRegTransaction snapshot(HKEY_LOCAL_MACHINE, CRegTransaction::kRead);
   for (int slot = 1; slot <= kSlots; ++slot) {
     const std::string section = Section(slot);
     m_directories[slot - 1] = app ? app->GetMachineProfileString(section, "Path", "") : "";

@@ -72,6 +72,8 @@ CLocationStore::~CLocationStore() {
 void CLocationStore::Load() {
   CSettingsApp* app = GetSettingsApp();
   m_loadError.clear();
+  // One state of the five places, even while another program saves them.
+  CRegTransaction snapshot(HKEY_LOCAL_MACHINE, CRegTransaction::kRead);
   // The first storage problem of a read; a missing value is none.
   auto read = [&](const std::string& section, const char* entry, const std::string& fallback) {
     std::string value = app->GetMachineProfileString(section, entry, fallback);

@@ -19,7 +19,7 @@ endif
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean bench install package
 
 all: build
 
@@ -48,6 +48,19 @@ test: build
 
 clean:
 	@rm -rf $(BUILD)
+
+# Figures on speed and memory, printed (nothing is asserted): bench/README.md.
+bench: build
+	@bench/run $(BUILD)
+
+# `make install` installs under /usr/local (PREFIX=... elsewhere, DESTDIR
+# honoured); `make package` builds the .deb in $(BUILD)/.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # `make fuzz FUZZ_SECONDS=60` builds the fuzz targets with clang in a folder
 # of their own and runs each in turn for that long; it fails on any fault.

@@ -36,7 +36,7 @@ CGeneratorDlg* CGeneratorApp::GetMainWnd() const { return m_dlg.data(); }
 
 bool CGeneratorApp::InitInstance() {
   SetUiResources(&AdagioUiResources());
-  SetHelpFilePath(PathDirectory(GetModuleFileName()) + "Lumen.hlp");
+  SetHelpFilePath(FindDataFile("Lumen.hlp"));
 
   m_instance = std::make_unique<CSingleInstance>(ToQ(LoadString(IDS_WINDOW_TITLE)));
   if (!m_instance->Claim()) return false;

@@ -127,7 +127,7 @@ bool CGeneratorDlg::OnInitDialog() {
   connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
   // A window manager keeps Alt+Space for its own menu: Shift+F10 and the
   // Menu key open this one, but on the status box, which has its own.
-  for (const QKeySequence keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+  for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
     connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] {
       QWidget* status = GetDlgItem(IDC_STATUS);
       if (status && status->hasFocus()) {

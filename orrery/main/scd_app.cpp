@@ -84,7 +84,7 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   CWaitCursor wait;
   SetUiResources(&OrreryUiResources());
   SetAppTitle(ToQ(LoadString(IDS_APP_TITLE)));
-  SetHelpFilePath(PathDirectory(GetModuleFileName()) + "Lumen.hlp");
+  SetHelpFilePath(FindDataFile("Lumen.hlp"));
   SetRegistryKey(IDS_REGISTRY_KEY);
   ReportUnreadableSettings();
   if (!m_sessionEnd) m_sessionEnd = std::make_unique<CSessionEnd>([this] { EndSession(); });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,4 +140,31 @@ TEST(Paths, SplitAtTheLastSeparator) {
   EXPECT_EQ(PathFileTitle("/opt/my.dir/source"), "source");
   EXPECT_EQ(PathFileTitle("Orrery"), "Orrery");
   EXPECT_EQ(PathFileName(GetModuleFileName()), "platform_tests");
+}
+
+// The help file is looked for beside the program, then in the installed data
+// folder, then in $XDG_DATA_DIRS; missing everywhere, the first place is named.
+TEST(Paths, DataFilesAreFoundBesideTheProgramThenInTheDataFolders) {
+  TempDir root;
+  for (const char* dir : {"usr/bin", "usr/share/lumen-almanac", "xdg1/lumen-almanac", "xdg2/lumen-almanac"})
+    std::filesystem::create_directories(root.file(dir));
+  const std::string bin = root.file("usr/bin/");
+  const std::string data = root.file("usr/share/lumen-almanac/Lumen.hlp");
+  const std::string xdg1 = root.file("xdg1/lumen-almanac/Lumen.hlp");
+  const std::string xdg2 = root.file("xdg2/lumen-almanac/Lumen.hlp");
+  const std::string dirs = "relative/ignored:" + root.file("xdg1") + ":" + root.file("xdg2/");
+  auto find = [&] { return FindDataFile("Lumen.hlp", bin, "../share/lumen-almanac", dirs.c_str()); };
+
+  EXPECT_EQ(find(), bin + "Lumen.hlp") << "found nowhere";
+  WriteFileBytes(xdg2, "x");
+  EXPECT_EQ(find(), xdg2);
+  WriteFileBytes(xdg1, "x");
+  EXPECT_EQ(find(), xdg1) << "the first folder of the list wins";
+  WriteFileBytes(data, "x");
+  EXPECT_EQ(find(), bin + "../share/lumen-almanac/Lumen.hlp");
+  std::filesystem::create_directory(bin + "Lumen.hlp");
+  EXPECT_EQ(find(), bin + "../share/lumen-almanac/Lumen.hlp") << "a folder is not the file";
+  std::filesystem::remove(bin + "Lumen.hlp");
+  WriteFileBytes(bin + "Lumen.hlp", "x");
+  EXPECT_EQ(find(), bin + "Lumen.hlp");
 }

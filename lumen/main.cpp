@@ -1,7 +1,10 @@
 // lumen: the almanac on the command line, over Orrery's settings and files.
 #include "lumen/args.h"
 #include "lumen/commands.h"
+#include "lumen/manpage.h"
 #include "orrery/app/settings_store.h"
+
+#include "common/version.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +56,11 @@ int main(int argc, char** argv) {
   if (first == "--help" || first == "-h" || first == "help") {
     PrintCommandList(stdout);
     return 0;
+  }
+  // The manual page, made at build time.
+  if (first == "--man") {
+    std::fputs(ManPage(AllCommands(), LUMEN_VERSION).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   int words = 0;
   const Command* command = FindCommand(argc, argv, &words);

@@ -1,0 +1,62 @@
+#!/bin/sh
+# The .deb made by CPack, unpacked into a fresh root: what it holds, what it
+# depends on, and the programs run from there.
+set -u
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "deb: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+deb=$(ls "$tmp"/out/*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "cpack made no .deb"
+root=$tmp/root
+dpkg-deb -x "$deb" "$root" || fail "cannot unpack $deb"
+
+# Everything under /usr, in the GNU folders.
+outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$')
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+for f in usr/bin/Orrery usr/bin/Adagio usr/bin/lumen usr/share/lumen-almanac/Lumen.hlp \
+         usr/share/man/man1/lumen.1.gz; do
+  [ -f "$root/$f" ] || fail "missing /$f"
+done
+
+# Libraries found by dpkg-shlibdeps, and the data read at run time.
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libc6 libsqlite3-0 libqt6widgets6 tzdata unicode-cldr-core qt6-qpa-plugins fonts-dejavu-core; do
+  printf '%s\n' "$depends" | grep -q "\\b$p\\b" || fail "Depends lacks $p: $depends"
+done
+
+# Desktop entries, their icons and the AppStream data.
+entries=$(ls "$root"/usr/share/applications/*.desktop 2>/dev/null)
+[ "$(printf '%s\n' "$entries" | grep -c .)" -ge 2 ] || fail "fewer than two desktop entries"
+for entry in $entries; do
+  out=$(desktop-file-validate "$entry" 2>&1) || fail "$entry: $out"
+  [ -z "$out" ] || fail "$entry: $out"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
+  [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no 48 px icon $icon"
+  [ -f "$root/usr/share/icons/hicolor/256x256/apps/$icon.png" ] || fail "no 256 px icon $icon"
+  [ -f "$root/usr/share/metainfo/$(basename "$entry" .desktop).metainfo.xml" ] ||
+    fail "no AppStream data for $(basename "$entry")"
+done
+
+# The programs from the unpacked root, on a profile of their own and with
+# nothing of this environment.
+run() {
+  env -i HOME="$tmp/home" PATH=/usr/bin:/bin LUMEN_REGISTRY_DIR="$tmp/registry" "$@"
+}
+mkdir -p "$tmp/home"
+report=$(cd "$tmp" && run "$root/usr/bin/lumen" report 2>&1) || fail "lumen report failed: $report"
+printf '%s\n' "$report" | grep -q '^Good ' || fail "lumen report printed no greeting: $report"
+
+# Orrery with today's day of the year ends at once, without a display and
+# without reading the settings.
+rm -rf "$tmp/registry"
+day=$(date +%j | sed 's/^0*//')
+out=$(run timeout 20 "$root/usr/bin/Orrery" "$day" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "Orrery $day ended with status $status: $out"
+[ ! -e "$tmp/registry" ] || fail "Orrery $day touched the settings: $(ls "$tmp/registry")"
+echo "deb: ok ($(basename "$deb"))"

@@ -49,7 +49,7 @@ run() {
 }
 mkdir -p "$tmp/home"
 report=$(cd "$tmp" && run "$root/usr/bin/lumen" report 2>&1) || fail "lumen report failed: $report"
-printf '%s\n' "$report" | grep -q '^Good ' || fail "lumen report printed no greeting: $report"
+printf '%s\n' "$report" | grep -q '^Moon Phase: ' || fail "lumen report printed no report: $report"
 
 # Orrery with today's day of the year ends at once, without a display and
 # without reading the settings.

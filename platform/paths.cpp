@@ -42,6 +42,14 @@ std::string PathFileTitle(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+std::string InstalledDataDirectory() {
+  const std::string exeDir = PathDirectory(GetModuleFileName());
+  if (exeDir.empty()) return {};
+  const std::string dir = exeDir + LUMEN_DATA_FROM_BIN;
+  struct stat st{};
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir + "/" : std::string();
+}
+
 std::string FindDataFile(const std::string& name) {
   return FindDataFile(name, PathDirectory(GetModuleFileName()), LUMEN_DATA_FROM_BIN,
                       std::getenv("XDG_DATA_DIRS"));

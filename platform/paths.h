@@ -18,6 +18,10 @@ std::string FindDataFile(const std::string& name);
 // the value of $XDG_DATA_DIRS (null: unset) given.
 std::string FindDataFile(const std::string& name, const std::string& exeDir,
                          const std::string& dataFromExe, const char* xdgDataDirs);
+// The installed data folder of the running program (with a trailing
+// separator), or "" when the program does not run from an installed tree
+// (a build folder, or a copy of its own).
+std::string InstalledDataDirectory();
 // The path up to and including its last separator, or "" without one.
 std::string PathDirectory(const std::string& path);
 // What follows the last separator (the whole path without one).

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "platform/winapp.h"
+#include "platform/xdg.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -317,6 +318,21 @@ uint32_t CNoteStore::GetMarkedDays(int year, int month) const {
   return days;
 }
 
+std::string DefaultPersonalDirectory(const std::string& programDir, bool installed,
+                                     bool programDirWritable, const std::string& dataHome) {
+  if (!installed && programDirWritable) return programDir;
+  return WithSeparator(dataHome) + "lumen-almanac/";
+}
+
+std::string DefaultPersonalDirectory() {
+  const std::string programDir = PathDirectory(GetModuleFileName());
+  const bool installed = !InstalledDataDirectory().empty();
+  std::string dir = DefaultPersonalDirectory(programDir, installed,
+                                             access(programDir.c_str(), W_OK) == 0, XdgDataHome());
+  if (dir != programDir) MakeDirectories(dir);
+  return dir;
+}
+
 std::string CNoteStore::GetPersonalDirectory() {
   CWinApp* app = AfxGetApp();
   std::string dir = app ? app->GetProfileString(kSection, kPathEntry, "") : std::string();
@@ -324,7 +340,7 @@ std::string CNoteStore::GetPersonalDirectory() {
     // A profile that exists but cannot be read may well name another
     // folder: none is taken rather than one the user did not choose.
     if (!RegHiveFailure(HKEY_CURRENT_USER).empty()) return {};
-    dir = PathDirectory(GetModuleFileName());
+    dir = DefaultPersonalDirectory();
     if (app) app->WriteProfileString(kSection, kPathEntry, dir);
   }
   return WithSeparator(dir);

@@ -12,6 +12,14 @@
 #include <string>
 #include <vector>
 
+// The notes folder until the user chooses one: the programs' own folder
+// while they run from a build or a copy of their own and may write there;
+// installed (or where they may not write), "lumen-almanac" in the user's
+// data folder (dataHome, $XDG_DATA_HOME or ~/.local/share).
+std::string DefaultPersonalDirectory(const std::string& programDir, bool installed,
+                                     bool programDirWritable, const std::string& dataHome);
+std::string DefaultPersonalDirectory();
+
 class CNoteStore {
 public:
   // Today; finds the personal directory and loads this year's and the annual file.
@@ -45,7 +53,7 @@ public:
   // from its file aside; the store's date and year stay as they are.
   uint32_t GetMarkedDays(int year, int month) const;
 
-  // "Schedule"/"Path", or the executable's directory (then written there),
+  // "Schedule"/"Path", or DefaultPersonalDirectory() (then written there),
   // with a trailing separator. "" (no notes folder) when the per-user
   // profile exists but cannot be read.
   std::string GetPersonalDirectory();

@@ -294,6 +294,22 @@ TEST_F(NoteStoreTest, SavesWhereTheFileSystemRefusesFileModes) {
   }
 }
 
+// Installed programs (or ones in a folder the user may not write) keep the
+// notes in the user's data folder, never beside themselves in /usr/bin.
+TEST(NotePersonalDirectory, InstalledProgramsDefaultToTheUsersDataFolder) {
+  struct Case { bool installed, writable; const char* expected; };
+  const Case cases[] = {
+      {false, true, "/home/u/build/bin/"},
+      {false, false, "/home/u/.local/share/lumen-almanac/"},
+      {true, true, "/home/u/.local/share/lumen-almanac/"},
+      {true, false, "/home/u/.local/share/lumen-almanac/"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DefaultPersonalDirectory("/home/u/build/bin/", c.installed, c.writable, "/home/u/.local/share"),
+              c.expected)
+        << "installed " << c.installed << ", writable " << c.writable;
+}
+
 TEST(NotePersonalDirectory, DefaultsToTheProgramFolderAndKeepsTheValueAsWritten) {
   TempRegistry reg;
   CSettingsApp app("Orrery");

@@ -51,6 +51,12 @@ mkdir -p "$tmp/home"
 report=$(cd "$tmp" && run "$root/usr/bin/lumen" report 2>&1) || fail "lumen report failed: $report"
 printf '%s\n' "$report" | grep -q '^Moon Phase: ' || fail "lumen report printed no report: $report"
 
+# Installed, the notes go to the user's data folder, not beside the program.
+out=$(cd "$tmp" && run "$root/usr/bin/lumen" notes set --date 2026-03-01 --dated "Installed" 2>&1) ||
+  fail "lumen notes set failed: $out"
+[ -f "$tmp/home/.local/share/lumen-almanac/Year2026.scd" ] ||
+  fail "the notes are not in the user's data folder: $(ls "$root/usr/bin")"
+
 # Orrery with today's day of the year ends at once, without a display and
 # without reading the settings.
 rm -rf "$tmp/registry"

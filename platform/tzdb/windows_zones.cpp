@@ -63,12 +63,14 @@ std::vector<WindowsZone> ParseWindowsZones(const std::string& xml) {
     }
     const size_t end = xml.find('>', pos);
     if (end == std::string::npos) break;
-    const std::string element = xml.substr(pos, end - pos);
+    const size_t start = pos;
     pos = end + 1;
-    if (element.compare(0, 9, "<mapZone ") != 0) continue;
+    if (xml.compare(start, 9, "<mapZone ") != 0) continue;
+    const std::string element = xml.substr(start, end - start);
     std::string id, territory, type;
-    if (!Attribute(element, "other", &id) || !Attribute(element, "territory", &territory) ||
-        !Attribute(element, "type", &type) || territory != "001" || id.empty())
+    // Most entries are of other territories: those are passed over first.
+    if (!Attribute(element, "territory", &territory) || territory != "001" ||
+        !Attribute(element, "other", &id) || !Attribute(element, "type", &type) || id.empty())
       continue;
     type = type.substr(0, type.find(' '));
     if (type.empty() || !seen.insert(id).second) continue;

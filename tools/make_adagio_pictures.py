@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""Draws Adagio's pictures: bitmap 218 (100 x 140, 16 colours, BMP), the
-About box's picture, and icon 217 (32 x 32 and 16 x 16 PNG), the window
-icon: a written page with a quill on a dark blue ground. Writes into
-adagio/res/."""
+"""Draws Adagio's picture, bitmap 218 (100 x 140, 16 colours, BMP), the
+About box's picture: a written page with a quill on a dark blue ground.
+Writes into adagio/res/. The icon is tools/make-icons'."""
 import math
 import os
 import sys
 
-from picture_files import write_bmp, write_png
+from picture_files import write_bmp
 
 PALETTE = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
@@ -75,8 +74,6 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "adagio", "res")
     out = sys.argv[1] if len(sys.argv) > 1 else root
     write_bmp(os.path.join(out, "bitmap218.bmp"), draw(100, 140), PALETTE)
-    write_png(os.path.join(out, "icon217.png"), draw(32, 32), PALETTE)
-    write_png(os.path.join(out, "icon217_16.png"), draw(16, 16), PALETTE)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Draws Orrery's pictures: bitmap 144 (150 x 150, 16 colours, BMP) and
-icon 128 (32 x 32 and 16 x 16 PNG): a small orrery of a sun, orbits, an
-earth and a crescent moon on a night sky. Writes into orrery/res/."""
+"""Draws Orrery's picture, bitmap 144 (150 x 150, 16 colours, BMP): a small
+orrery of a sun, orbits, an earth and a crescent moon on a night sky.
+Writes into orrery/res/. The icon is tools/make-icons'."""
 import math
 import os
 import random
 import sys
 
-from picture_files import write_bmp, write_png
+from picture_files import write_bmp
 
 PALETTE = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
@@ -66,8 +66,6 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "orrery", "res")
     out = sys.argv[1] if len(sys.argv) > 1 else root
     write_bmp(os.path.join(out, "bitmap144.bmp"), draw(150), PALETTE)
-    write_png(os.path.join(out, "icon128.png"), draw(32), PALETTE)
-    write_png(os.path.join(out, "icon128_16.png"), draw(16), PALETTE)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 """Writes 16-colour pictures, given as rows of palette indexes, as a
-4-bit BMP or an RGB PNG, with nothing but the standard library."""
+4-bit BMP, with nothing but the standard library."""
 import struct
-import zlib
 
 
 def write_bmp(path, img, palette_rgb):
@@ -23,14 +22,3 @@ def write_bmp(path, img, palette_rgb):
     with open(path, "wb") as f:
         f.write(header + info + palette + pixels)
 
-
-def write_png(path, img, palette_rgb):
-    h, w = len(img), len(img[0])
-    raw = b"".join(b"\0" + bytes(sum((palette_rgb[p] for p in line), ())) for line in img)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))

@@ -103,8 +103,10 @@ bool CGeneratorDlg::OnInitDialog() {
   m_systemMenu.AppendSeparator();
   if (!about.empty()) m_systemMenu.AppendMenu(IDM_ABOUTBOX, ToQ(about));
 
+  // Renders of the menu entry's icon: 32 px, then 16, 48 and 256.
   m_icon = LoadIcon(IDR_MAINFRAME);
-  m_icon.addFile(QStringLiteral(":/adagio/icon217_16.png"), QSize(16, 16));
+  for (int size : {16, 48, 256})
+    m_icon.addFile(QStringLiteral(":/adagio/icon217_%1.png").arg(size), QSize(size, size));
   setWindowIcon(m_icon);
 
   // The icon (the window's menu) and "?" buttons, in the free corner

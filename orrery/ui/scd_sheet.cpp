@@ -44,8 +44,10 @@ CScdSheet::~CScdSheet() = default;
 
 bool CScdSheet::Create() {
   if (!CPropertySheet::Create()) return false;
+  // Renders of the menu entry's icon: 32 px, then 16, 48 and 256.
   QIcon icon = LoadIcon(IDR_MAINFRAME);
-  icon.addFile(QStringLiteral(":/orrery/icon128_16.png"), QSize(16, 16));
+  for (int size : {16, 48, 256})
+    icon.addFile(QStringLiteral(":/orrery/icon128_%1.png").arg(size), QSize(size, size));
   setWindowIcon(icon);
   setFixedSize(width(), height() + kBand);
   QTabWidget* tabs = GetTabControl();

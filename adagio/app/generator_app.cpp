@@ -10,6 +10,7 @@
 #include "platform/ui/text.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 
 #include <filesystem>
 #include <system_error>
@@ -35,6 +36,8 @@ CGeneratorApp::~CGeneratorApp() { ExitInstance(); }
 CGeneratorDlg* CGeneratorApp::GetMainWnd() const { return m_dlg.data(); }
 
 bool CGeneratorApp::InitInstance() {
+  // The menu entry's id: window managers and Wayland match windows to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.lumen_almanac.Adagio"));
   SetUiResources(&AdagioUiResources());
   SetHelpFilePath(FindDataFile("Lumen.hlp"));
 

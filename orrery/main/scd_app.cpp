@@ -82,6 +82,8 @@ bool CScdApp::InitInstance(const std::string& commandLine, const CDateTime& now,
 
 bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   CWaitCursor wait;
+  // The menu entry's id: window managers and Wayland match windows to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.lumen_almanac.Orrery"));
   SetUiResources(&OrreryUiResources());
   SetAppTitle(ToQ(LoadString(IDS_APP_TITLE)));
   SetHelpFilePath(FindDataFile("Lumen.hlp"));

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,19 @@ TEST_F(GeneratorTest, FirstStartWithAnEmptyRegistryAsksForASource) {
   EXPECT_TRUE(started.empty());
   dlg.OnGenerate();
   EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), Text(IDS_SELECT_SOURCE));
+}
+
+// The desktop matches the window to its menu entry, whose icon it shows.
+TEST_F(GeneratorTest, TheWindowNamesItsMenuEntryAndCarriesEveryRenderOfItsIcon) {
+  QGuiApplication::setDesktopFileName({});
+  CGeneratorDlg& dlg = Start();
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "example.lumen_almanac.Adagio");
+  const QIcon icon = dlg.windowIcon();
+  EXPECT_EQ(icon.availableSizes().size(), 4);
+  for (int size : {16, 32, 48, 256}) {
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
+  }
 }
 
 TEST_F(GeneratorTest, StatesFollowTheSelectedSource) {

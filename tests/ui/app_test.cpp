@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -61,6 +62,20 @@ TEST_F(OrreryTest, AnotherDayNumberRefreshesADailyEntryAndOpensTheWindow) {
   EXPECT_NE(app.GetMainWnd()->GetReportPage().GetView()->toPlainText(), "");
   app.ExitInstance();
   EXPECT_EQ(app.GetMainWnd(), nullptr);
+}
+
+// The desktop matches the window to its menu entry, whose icon it shows.
+TEST_F(OrreryTest, TheWindowNamesItsMenuEntryAndCarriesEveryRenderOfItsIcon) {
+  QGuiApplication::setDesktopFileName({});
+  ASSERT_TRUE(app.InitInstance("", kFeb14, SW_SHOWNORMAL));
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "example.lumen_almanac.Orrery");
+  const QIcon icon = app.GetMainWnd()->windowIcon();
+  EXPECT_EQ(icon.availableSizes().size(), 4);
+  for (int size : {16, 32, 48, 256}) {
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
+  }
+  app.ExitInstance();
 }
 
 TEST_F(OrreryTest, OtherCommandLinesLeaveTheEntryAloneAndOpenTheWindow) {

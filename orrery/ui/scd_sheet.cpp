@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -57,7 +58,8 @@ bool CScdSheet::Create() {
   m_dateLine->setProperty("lumenControlId", IDC_DATE_LINE);
   m_dateLine->setGeometry(tabs->x() + kCaptionButtons, 5, tabs->width() - 2 * kCaptionButtons,
                           38 - 5);
-  m_dateLine->setFont(MakeCellFont("Playbill", 33));
+  m_dateFont = MakeCellFont("Playbill", 33);
+  m_dateLine->setFont(m_dateFont);
   m_dateLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_dateLine->show();
   SetCaptionBand(QRect(tabs->x(), 0, tabs->width(), kBand));
@@ -87,6 +89,13 @@ bool CScdSheet::OnInitDialog() {
 bool CScdSheet::SetDateLine(const std::string& text) {
   if (!m_dateLine || FromQ(m_dateLine->text()) == text) return false;
   m_dateLine->setText(ToQ(text));
+  // A face wider than the one the band was made for gets smaller until the
+  // longest dates ("Wednesday, 30 September ...") fit.
+  QFont font = m_dateFont;
+  const int room = m_dateLine->contentsRect().width();
+  for (int pixels = font.pixelSize(); pixels > 8; font.setPixelSize(--pixels))
+    if (QFontMetrics(font).horizontalAdvance(m_dateLine->text()) <= room) break;
+  m_dateLine->setFont(font);
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include "orrery/ui/report_page.h"
 #include "platform/ui/property_sheet.h"
 
+#include <QFont>
+
 #include <string>
 
 class CLocationStore;
@@ -70,6 +72,7 @@ public:
 
 private:
   QLabel* m_dateLine = nullptr;
+  QFont m_dateFont;  // the band's face at its full size
   CReportPage m_reportPage;
   CDatePage m_datePage;
   CMapPage m_mapPage;

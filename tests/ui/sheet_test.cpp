@@ -13,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QSignalSpy>
 #include <QMessageBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -95,6 +96,20 @@ TEST_F(SheetTest, DateLineIsSetOnlyWhenTheTextDiffers) {
   sheet->showNormal();
   sheet->OnTimer(1);  // shown again: the current time
   EXPECT_NE(sheet->GetDateLine(), "Friday, 14 February 2025 09:31 AM");
+}
+
+// The longest dates fit the band whatever face stands in for its own; short
+// ones keep the full size.
+TEST_F(SheetTest, TheLongestDateLinesFitTheBand) {
+  QLabel* line = sheet->GetDateLineControl();
+  sheet->SetDateLine("Friday, 1 May 2026 01:00 PM");
+  const int fullSize = line->font().pixelSize();
+  for (const char* text : {"Wednesday, 30 September 2026 12:00 PM", "Saturday, 12 December 2026 09:55 PM"}) {
+    sheet->SetDateLine(text);
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->contentsRect().width()) << text;
+  }
+  sheet->SetDateLine("Wait...");
+  EXPECT_EQ(line->font().pixelSize(), fullSize);
 }
 
 TEST_F(SheetTest, AWindowClosedMinimizedOpensMinimizedWithItsNormalRectangle) {

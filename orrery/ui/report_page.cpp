@@ -5,6 +5,7 @@
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/menu_edit.h"
 #include "orrery/ui/note_dlg.h"
+#include "orrery/ui/startup_probe.h"
 #include "platform/datetime.h"
 
 namespace {
@@ -32,7 +33,10 @@ bool CReportPage::OnInitDialog() {
   CScdPage::OnInitDialog();
   CPropertySheet* sheet = GetParentSheet();
   if (sheet && sheet->GetPageIndex(this) == 0) sheet->SetContextHelpButton(true);
-  if (CMenuEdit* view = GetView()) view->SetPopupMenu(IDR_REPORT_MENU);
+  if (CMenuEdit* view = GetView()) {
+    view->SetPopupMenu(IDR_REPORT_MENU);
+    WatchStartup(view);
+  }
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The Report page: first report, appended Sun and Moon sections, rebuilds,
-// Clear and the view's popup menu.
+// Clear, the view's popup menu and the start-up probe.
 #include "orrery/report/report_doc.h"
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/menu_edit.h"
@@ -8,7 +8,9 @@
 #include "platform/ui/menu.h"
 #include "tests/ui/orrery_fixture.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
@@ -155,4 +157,24 @@ TEST_F(ReportPageTest, QuestionMarkButtonThenAClickAsksForTheControlsPopup) {
   EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXTPOPUP, 0x103E8},
                                            {HELP_CONTEXT, IDD_REPORT},
                                            {HELP_CONTEXT, IDD_REPORT}}));
+}
+
+TEST_F(ReportPageTest, StartupProbeWritesItsFiguresOnceTheReportIsShownAndClosesAsCloseDoes) {
+  const std::string file = notesDir.file("probe");
+  qputenv("LUMEN_STARTUP_PROBE", QByteArray::fromStdString(file));
+  QPointer<CScdSheet> probed = new CScdSheet;
+  qunsetenv("LUMEN_STARTUP_PROBE");
+  probed->SetDocument(&Doc());
+  probed->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(probed));
+  QTest::qWait(50);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));  // no report yet
+
+  probed->GetReportPage().Refresh();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return probed.isNull(); }, 5000));
+  const QString figures = QString::fromStdString(ReadFileBytes(file));
+  EXPECT_TRUE(QRegularExpression("^shown_ms=\\d+\\.\\d rss_kb=[1-9]\\d*\n$").match(figures).hasMatch())
+      << figures.toStdString();
+  EXPECT_NE(app.GetProfileInt("WindowPos", "right", -1), -1);  // placement saved as at Close
+  delete probed.data();
 }

@@ -1,0 +1,10 @@
+// The start-up probe of the benchmark (bench/run): with LUMEN_STARTUP_PROBE
+// naming a file, the first time a text view paints with text on a visible
+// window, "shown_ms=... rss_kb=..." goes to that file and the view's window
+// is closed as its Close button closes it.
+#pragma once
+
+class QPlainTextEdit;
+
+// Watches view; does nothing when LUMEN_STARTUP_PROBE is unset or empty.
+void WatchStartup(QPlainTextEdit* view);

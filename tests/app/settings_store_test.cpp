@@ -29,7 +29,7 @@ TEST(SettingsStore, NamesComeFromTheStringTableAndTheProgram) {
   EXPECT_EQ(named.GetRegistryKey(), "Vantrel Software\\Lumen Almanac");
   EXPECT_EQ(GetSettingsApp(), &named);
   CSettingsApp unnamed;
-  EXPECT_EQ(unnamed.GetProfileName(), "settings_tests");  // the executable's name
+  EXPECT_EQ(unnamed.GetProfileName(), "app_tests");  // the executable's name
 }
 
 TEST(SettingsStore, PerUserProfileDefaultsAndRoundTrips) {

@@ -1,7 +1,7 @@
 // The yardstick of Orrery's start: the least Qt program of the same shape, a
 // tab widget whose one page is a read-only text view of a few lines, with
 // Orrery's start-up probe (LUMEN_STARTUP_PROBE).
-#include "orrery/ui/startup_probe.h"
+#include "bench/probe/startup_probe.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

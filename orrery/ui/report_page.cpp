@@ -5,7 +5,7 @@
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/menu_edit.h"
 #include "orrery/ui/note_dlg.h"
-#include "orrery/ui/startup_probe.h"
+#include "bench/probe/startup_probe.h"
 #include "platform/datetime.h"
 
 namespace {

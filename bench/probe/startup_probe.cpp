@@ -1,4 +1,4 @@
-#include "orrery/ui/startup_probe.h"
+#include "bench/probe/startup_probe.h"
 
 #include <QCoreApplication>
 #include <QEvent>

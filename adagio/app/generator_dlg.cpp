@@ -12,14 +12,10 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/text.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
 
@@ -56,7 +52,7 @@ QString AppCaption() {
 
 void CGeneratorDlg::SetShellOpenForTesting(ShellOpen open) { g_shellOpen = std::move(open); }
 
-CGeneratorDlg::CGeneratorDlg(QWidget* parent) : CDialog(IDD_GENERATOR, parent) {
+CGeneratorDlg::CGeneratorDlg(QWidget* parent) : CDialog(IDD_GENERATOR, parent), m_systemMenu(this) {
   // The program's main window: a window of its own in the taskbar, with a
   // minimise box.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -92,16 +88,14 @@ bool CGeneratorDlg::OnInitDialog() {
 
   // The window's own menu, opened from its icon, with Alt+Space or a right
   // click; the window manager owns the title bar.
-  m_systemMenu.AppendMenu(SC_RESTORE, QStringLiteral("&Restore"));
-  m_systemMenu.AppendMenu(SC_MOVE, QStringLiteral("&Move"));
-  m_systemMenu.AppendMenu(SC_MINIMIZE, QStringLiteral("Mi&nimize"));
-  m_systemMenu.AppendSeparator();
-  m_systemMenu.AppendMenu(SC_CLOSE, QStringLiteral("&Close\tAlt+F4"));
+  CMenu* menu = m_systemMenu.GetMenu();
+  menu->DeleteMenu(SC_SIZE);
+  menu->DeleteMenu(SC_MAXIMIZE);
   const std::string chooseEditor = LoadString(IDS_CHOOSE_EDITOR_MENU);
   const std::string about = LoadString(IDS_ABOUT_MENU);
-  if (!chooseEditor.empty()) m_systemMenu.AppendMenu(IDM_CHOOSE_EDITOR, ToQ(chooseEditor));
-  m_systemMenu.AppendSeparator();
-  if (!about.empty()) m_systemMenu.AppendMenu(IDM_ABOUTBOX, ToQ(about));
+  if (!chooseEditor.empty()) menu->AppendMenu(IDM_CHOOSE_EDITOR, ToQ(chooseEditor));
+  menu->AppendSeparator();
+  if (!about.empty()) menu->AppendMenu(IDM_ABOUTBOX, ToQ(about));
 
   // Renders of the menu entry's icon: 32 px, then 16, 48 and 256.
   m_icon = LoadIcon(IDR_MAINFRAME);
@@ -111,36 +105,13 @@ bool CGeneratorDlg::OnInitDialog() {
 
   // The icon (the window's menu) and "?" buttons, in the free corner
   // left of the bottom row.
-  m_menuButton = new QToolButton(this);
-  m_menuButton->setIcon(m_icon);
-  m_menuButton->setAutoRaise(true);
-  m_menuButton->setFocusPolicy(Qt::NoFocus);
-  m_menuButton->setToolTip(QStringLiteral("Window menu (Alt+Space or Shift+F10)"));
-  m_menuButton->setGeometry(DialogUnitsToPixels(base, 7, 83, 14, 14));
-  connect(m_menuButton, &QToolButton::clicked, this, [this] { ShowSystemMenu(); });
-  m_helpButton = new QToolButton(this);
-  m_helpButton->setText(QStringLiteral("?"));
-  m_helpButton->setAutoRaise(true);
-  m_helpButton->setFocusPolicy(Qt::NoFocus);
-  m_helpButton->setToolTip(QStringLiteral("What's This? (Shift+F1)"));
-  m_helpButton->setGeometry(DialogUnitsToPixels(base, 23, 83, 14, 14));
-  connect(m_helpButton, &QToolButton::clicked, this, [this] { OnSysCommand(SC_CONTEXTHELP); });
-  auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
-  // A window manager keeps Alt+Space for its own menu: Shift+F10 and the
+  m_systemMenu.PlaceButtons(DialogUnitsToPixels(base, 7, 83, 14, 14),
+                            DialogUnitsToPixels(base, 23, 83, 14, 14));
+  m_systemMenu.GetIconButton()->setToolTip(QStringLiteral("Window menu (Alt+Space or Shift+F10)"));
+  // A window manager may keep Alt+Space for its own menu: Shift+F10 and the
   // Menu key open this one, but on the status box, which has its own.
-  for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
-    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] {
-      QWidget* status = GetDlgItem(IDC_STATUS);
-      if (status && status->hasFocus()) {
-        const QPoint at = status->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, status->mapToGlobal(at));
-        QApplication::sendEvent(status, &event);
-        return;
-      }
-      ShowSystemMenu();
-    });
-  }
+  m_systemMenu.OpenOnMenuKeys(this);
+  m_systemMenu.KeepOwnContextMenu(GetDlgItem(IDC_STATUS));
 
   if (CGeneratorApp* generator = GetGeneratorApp()) generator->FillSourceList();
   UpdateState();
@@ -180,21 +151,12 @@ void CGeneratorDlg::OnSysCommand(unsigned id) {
 }
 
 bool CGeneratorDlg::OnContextMenu(QWidget*, const QPoint& pos) {
-  m_systemMenu.Popup(pos, [this](unsigned id) { OnSysCommand(id); });
+  m_systemMenu.ShowAt(pos);
   return true;
 }
 
 void CGeneratorDlg::WinHelp(unsigned long data, HelpCommand command) {
   CDialog::WinHelp(command == HELP_CONTEXT ? data & 0xFFFF : data, command);
-}
-
-void CGeneratorDlg::ShowSystemMenu() {
-  m_systemMenu.EnableMenuItem(SC_RESTORE, isMinimized());
-  m_systemMenu.EnableMenuItem(SC_MOVE, !isMinimized());
-  m_systemMenu.EnableMenuItem(SC_MINIMIZE, !isMinimized());
-  const QPoint pos = m_menuButton ? m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height()))
-                                  : mapToGlobal(QPoint(0, 0));
-  m_systemMenu.Popup(pos, [this](unsigned id) { OnSysCommand(id); });
 }
 
 void CGeneratorDlg::BringToFront() {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/ui/dialog.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/system_menu.h"
 
 #include <QIcon>
 
@@ -12,7 +12,6 @@
 #include <string>
 
 class QComboBox;
-class QToolButton;
 
 class CGeneratorDlg : public CDialog {
   Q_OBJECT
@@ -40,8 +39,8 @@ public:
   QComboBox* GetNameBox() const { return m_name; }
   const std::string& GetStatusText() const { return m_status; }
   const std::string& GetEditorPath() const { return m_editor; }
-  CMenu* GetSystemMenu() { return &m_systemMenu; }
-  void ShowSystemMenu();
+  CMenu* GetSystemMenu() { return m_systemMenu.GetMenu(); }
+  void ShowSystemMenu() { m_systemMenu.Show(); }
 
   // What the About box shows for the editor: its file name, or the default.
   static std::string EditorDisplayName(const std::string& editorPath);
@@ -73,7 +72,5 @@ private:
   QIcon m_icon;
   std::string m_editor;
   bool m_sourceExists = false;  // of the selected source, at the last UpdateState
-  CMenu m_systemMenu;
-  QToolButton* m_menuButton = nullptr;
-  QToolButton* m_helpButton = nullptr;
+  CSystemMenu m_systemMenu;
 };

@@ -4,9 +4,6 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QKeySequence>
-#include <QKeyEvent>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -15,7 +12,6 @@
 
 namespace {
 const int kMargin = 6;
-const int kCaptionButton = 22;
 }  // namespace
 
 // ---- CPropertyPage
@@ -85,64 +81,18 @@ void CPropertyPage::timerEvent(QTimerEvent* event) {
   if (!DispatchTimer(event)) QWidget::timerEvent(event);
 }
 
-void StyleContextHelpButton(QToolButton* button, CWndHost* host) {
-  button->setText(QStringLiteral("?"));
-  QFont font = button->font();
-  font.setBold(true);
-  button->setFont(font);
-  button->setAutoRaise(false);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setToolTip(QStringLiteral("What's This?"));
-  QObject::connect(button, &QToolButton::clicked, button, [host] { host->OnSysCommand(SC_CONTEXTHELP); });
-}
-
 // ---- CPropertySheet
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
-    : QWidget(parent, Qt::Window), CWndHost(this), m_tabs(new QTabWidget(this)),
-      m_iconButton(new QToolButton(this)), m_helpButton(new QToolButton(this)) {
+    : QWidget(parent, Qt::Window), CWndHost(this), m_tabs(new QTabWidget(this)), m_systemMenu(this) {
   setWindowTitle(caption);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  m_systemMenu.AppendMenu(SC_RESTORE, QStringLiteral("&Restore"));
-  m_systemMenu.AppendMenu(SC_MOVE, QStringLiteral("&Move"));
-  m_systemMenu.AppendMenu(SC_SIZE, QStringLiteral("&Size"));
-  m_systemMenu.AppendMenu(SC_MINIMIZE, QStringLiteral("Mi&nimize"));
-  m_systemMenu.AppendMenu(SC_MAXIMIZE, QStringLiteral("Ma&ximize"));
-  m_systemMenu.AppendSeparator();
-  m_systemMenu.AppendMenu(SC_CLOSE, QStringLiteral("&Close\tAlt+F4"));
-
-  m_iconButton->setAutoRaise(true);
-  m_iconButton->setFocusPolicy(Qt::NoFocus);
-  m_iconButton->setToolTip(QStringLiteral("System menu (Alt+Space, or Shift+F10 on the tabs)"));
-  m_iconButton->hide();
-  connect(m_iconButton, &QToolButton::clicked, this, [this] { ShowSystemMenu(); });
-  StyleContextHelpButton(m_helpButton, this);
-  m_helpButton->hide();
-  auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  menuKey->setContext(Qt::WindowShortcut);
-  connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
-  // A window manager keeps Alt+Space for its own menu: Shift+F10 and the
+  GetSystemMenuButton()->setToolTip(QStringLiteral("System menu (Alt+Space, or Shift+F10 on the tabs)"));
+  // A window manager may keep Alt+Space for its own menu: Shift+F10 and the
   // Menu key on the tabs open this one.
-  m_tabs->tabBar()->installEventFilter(this);
-}
-
-bool CPropertySheet::eventFilter(QObject* object, QEvent* event) {
-  if (object == m_tabs->tabBar() && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Menu ||
-        (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-      ShowSystemMenu();
-      return true;
-    }
-  }
-  if (object == m_tabs->tabBar() && event->type() == QEvent::ContextMenu &&
-      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-    ShowSystemMenu();
-    return true;
-  }
-  return QWidget::eventFilter(object, event);
+  m_systemMenu.OpenOnMenuKeys(m_tabs->tabBar());
 }
 
 CPropertySheet::~CPropertySheet() {
@@ -225,34 +175,8 @@ void CPropertySheet::Activate(int index) {
   page->OnSetActive();
 }
 
-void CPropertySheet::UpdateSystemMenu() {
-  const bool minimized = isMinimized(), maximized = isMaximized();
-  const bool fixed = minimumSize() == maximumSize();
-  m_systemMenu.EnableMenuItem(SC_RESTORE, minimized || maximized);
-  m_systemMenu.EnableMenuItem(SC_MOVE, !minimized && !maximized);
-  m_systemMenu.EnableMenuItem(SC_SIZE, !minimized && !maximized && !fixed);
-  m_systemMenu.EnableMenuItem(SC_MINIMIZE, !minimized);
-  m_systemMenu.EnableMenuItem(SC_MAXIMIZE, !maximized && !fixed);
-}
-
-void CPropertySheet::ShowSystemMenu() {
-  UpdateSystemMenu();
-  const QPoint pos = m_iconButton->isVisible()
-                         ? m_iconButton->mapToGlobal(QPoint(0, m_iconButton->height()))
-                         : mapToGlobal(QPoint(0, 0));
-  m_systemMenu.Popup(pos, [this](unsigned id) { OnSysCommand(id); });
-}
-
-void CPropertySheet::SetCaptionBand(const QRect& band) {
-  const int y = band.top() + (band.height() - kCaptionButton) / 2;
-  m_iconButton->setGeometry(band.left(), y, kCaptionButton, kCaptionButton);
-  m_iconButton->setIcon(windowIcon());
-  m_iconButton->show();
-  m_helpButton->setGeometry(band.right() - kCaptionButton + 1, y, kCaptionButton, kCaptionButton);
-}
-
-void CPropertySheet::SetContextHelpButton(bool on) { m_helpButton->setVisible(on); }
-bool CPropertySheet::HasContextHelpButton() const { return !m_helpButton->isHidden(); }
+void CPropertySheet::SetContextHelpButton(bool on) { GetContextHelpButton()->setVisible(on); }
+bool CPropertySheet::HasContextHelpButton() const { return !GetContextHelpButton()->isHidden(); }
 
 bool CPropertySheet::OnCreate() { return true; }
 bool CPropertySheet::OnInitDialog() { return true; }
@@ -274,9 +198,4 @@ void CPropertySheet::contextMenuEvent(QContextMenuEvent* event) {
 
 void CPropertySheet::timerEvent(QTimerEvent* event) {
   if (!DispatchTimer(event)) QWidget::timerEvent(event);
-}
-
-void CPropertySheet::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::WindowIconChange) m_iconButton->setIcon(windowIcon());
-  QWidget::changeEvent(event);
 }

@@ -4,7 +4,7 @@
 // "?" context-help button, since the caption belongs to the window manager.
 #pragma once
 
-#include "platform/ui/menu.h"
+#include "platform/ui/system_menu.h"
 #include "platform/ui/wnd.h"
 
 #include <QWidget>
@@ -60,10 +60,6 @@ private:
   CPropertySheet* m_sheet = nullptr;
 };
 
-// Makes a tool button the "?" context-help button of a caption band: it
-// looks like a button, says "What's This?" and enters that mode for host.
-void StyleContextHelpButton(QToolButton* button, CWndHost* host);
-
 class CPropertySheet : public QWidget, public CWndHost {
   Q_OBJECT
 public:
@@ -86,17 +82,17 @@ public:
   bool SetActivePage(int index);
   QTabWidget* GetTabControl() const { return m_tabs; }
 
-  // The system menu: Restore, Move, Size, Minimize, Maximize, a separator
-  // and Close; commands go to OnSysCommand.
-  CMenu* GetSystemMenu() { return &m_systemMenu; }
-  void ShowSystemMenu();
+  // The system menu (see CSystemMenu); Shift+F10 and the Menu key open it
+  // on the tabs.
+  CMenu* GetSystemMenu() { return m_systemMenu.GetMenu(); }
+  void ShowSystemMenu() { m_systemMenu.Show(); }
   // Where the icon (system menu) and "?" buttons sit: the band's two ends.
-  void SetCaptionBand(const QRect& band);
-  // Shows or hides the "?" context-help button (and enables Shift+F1).
+  void SetCaptionBand(const QRect& band) { m_systemMenu.SetCaptionBand(band); }
+  // Shows or hides the "?" context-help button.
   void SetContextHelpButton(bool on);
   bool HasContextHelpButton() const;
-  QToolButton* GetSystemMenuButton() const { return m_iconButton; }
-  QToolButton* GetContextHelpButton() const { return m_helpButton; }
+  QToolButton* GetSystemMenuButton() const { return m_systemMenu.GetIconButton(); }
+  QToolButton* GetContextHelpButton() const { return m_systemMenu.GetHelpButton(); }
 
   // The active page's help topic.
   unsigned long HelpTopic() const override;
@@ -113,21 +109,16 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
   friend class CPropertyPage;
   void Activate(int index);
   // Takes a page off the sheet without activating another one.
   void RemovePage(CPropertyPage* page);
-  void UpdateSystemMenu();
 
   std::vector<CPropertyPage*> m_pages;
   QTabWidget* m_tabs;
-  QToolButton* m_iconButton;
-  QToolButton* m_helpButton;
-  CMenu m_systemMenu;
+  CSystemMenu m_systemMenu;
   int m_active = -1;
   bool m_destroyed = false;
 };

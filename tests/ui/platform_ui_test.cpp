@@ -1,5 +1,6 @@
 // The UI layer: templates in dialog units, menus, the property sheet's pages,
-// context help, the up-down control, help files and window placement.
+// the system menu, context help, the up-down control, help files and window
+// placement.
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/help.h"
@@ -7,14 +8,17 @@
 #include "platform/ui/placement.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/spin_button.h"
+#include "platform/ui/system_menu.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_util.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 #include <QWhatsThis>
 
@@ -229,6 +234,88 @@ TEST_F(UiLayer, WhatsThisClickAsksForTheControlsPopupAndF1ForTheWindowsTopic) {
   using Call = std::pair<HelpCommand, unsigned long>;
   EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXTPOPUP, 0x10001}, {HELP_CONTEXT, 0x20000 + 500}}));
   dialog.hide();
+}
+
+namespace {
+// A dialog with its own system menu, recording the system commands.
+class MenuDialog : public CDialog {
+public:
+  MenuDialog() : CDialog(500), menu(this) {}
+  void OnSysCommand(unsigned id) override { commands.push_back(id); }
+  CSystemMenu menu;
+  std::vector<unsigned> commands;
+};
+
+QMenu* OpenPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+}  // namespace
+
+TEST_F(UiLayer, SystemMenuItemsFollowTheWindowsStateAndGoToOnSysCommand) {
+  MenuDialog dialog;
+  ASSERT_TRUE(dialog.Create());
+  dialog.menu.PlaceButtons({0, 0, 20, 20}, {20, 0, 20, 20});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  CMenu* menu = dialog.menu.GetMenu();
+  std::vector<unsigned> ids;
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) ids.push_back(menu->GetMenuItemID(i));
+  EXPECT_EQ(ids, (std::vector<unsigned>{SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0,
+                                         SC_CLOSE}));
+
+  // A dialog has a fixed size: neither Size nor Maximize, until it may grow.
+  for (bool fixed : {true, false}) {
+    if (!fixed) dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QTest::mouseClick(dialog.menu.GetIconButton(), Qt::LeftButton);
+    ASSERT_EQ(OpenPopup(), menu->GetQMenu());
+    EXPECT_FALSE(menu->IsEnabled(SC_RESTORE));
+    EXPECT_TRUE(menu->IsEnabled(SC_MOVE));
+    EXPECT_TRUE(menu->IsEnabled(SC_MINIMIZE));
+    EXPECT_EQ(menu->IsEnabled(SC_SIZE), !fixed);
+    EXPECT_EQ(menu->IsEnabled(SC_MAXIMIZE), !fixed);
+    OpenPopup()->close();
+  }
+  QTest::keyClick(&dialog, Qt::Key_Space, Qt::AltModifier);
+  ASSERT_EQ(OpenPopup(), menu->GetQMenu());
+  menu->GetQMenu()->actions().at(1)->trigger();
+  OpenPopup()->close();
+  QTest::mouseClick(dialog.menu.GetHelpButton(), Qt::LeftButton);
+  EXPECT_EQ(dialog.commands, (std::vector<unsigned>{SC_MOVE, SC_CONTEXTHELP}));
+}
+
+// Shift+F10 and the Menu key open the menu in its scope only; a control that
+// keeps its own context menu gets that one.
+TEST_F(UiLayer, MenuKeysOpenTheSystemMenuInItsScopeAndAControlsOwnMenuOnIt) {
+  enum Opens { kNone, kSystem, kOwn };
+  struct Case {
+    bool windowScope;  // else the OK button alone
+    int focus;
+    Opens opens;
+  } cases[] = {
+      {false, IDOK, kSystem}, {false, 11, kNone}, {true, IDOK, kSystem}, {true, 11, kOwn},
+  };
+  for (const Case& c : cases) {
+    MenuDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    QWidget* edit = dialog.GetDlgItem(11);
+    edit->show();
+    dialog.menu.OpenOnMenuKeys(c.windowScope ? &dialog : dialog.GetDlgItem(IDOK));
+    dialog.menu.KeepOwnContextMenu(edit);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QWidget* focus = dialog.GetDlgItem(c.focus);
+    for (auto [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+      focus->setFocus();
+      QTest::keyClick(focus, key, modifiers);
+      QMenu* popup = OpenPopup();
+      const Opens opened = !popup ? kNone : popup == dialog.menu.GetMenu()->GetQMenu() ? kSystem : kOwn;
+      EXPECT_EQ(opened, c.opens) << c.windowScope << " " << c.focus << " " << key;
+      if (popup) popup->close();
+    }
+    // The Menu key may come as a keyboard context menu event instead.
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, {}, focus->mapToGlobal(QPoint()));
+    QApplication::sendEvent(focus, &event);
+    EXPECT_EQ(OpenPopup() == dialog.menu.GetMenu()->GetQMenu(), c.opens == kSystem) << c.focus;
+    if (OpenPopup()) OpenPopup()->close();
+  }
 }
 
 TEST(HelpFile, ParsesContentsTopicsAndPopups) {

@@ -16,6 +16,9 @@ BUILD ?= build
 SANITIZE_FLAGS = -DLUMEN_SANITIZE=OFF
 SANITIZE_ENV =
 endif
+# WERROR=1 makes every compiler warning an error (CI sets it).
+WERROR ?=
+WERROR_FLAGS = -DLUMEN_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -27,7 +30,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(SANITIZE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(SANITIZE_FLAGS) $(WERROR_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -3,7 +3,10 @@
 #include "adagio/res/ui_ids.h"
 #include "platform/ui/text.h"
 
-CGeneratorAboutDlg::CGeneratorAboutDlg(QWidget* parent) : CDialog(IDD_ABOUTBOX, parent) {}
+// Help topics are numbered by their window's template.
+CGeneratorAboutDlg::CGeneratorAboutDlg(QWidget* parent) : CDialog(IDD_ABOUTBOX, parent) {
+  SetBareHelpTopics(true);
+}
 
 bool CGeneratorAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -11,8 +14,4 @@ bool CGeneratorAboutDlg::OnInitDialog() {
   SetDlgItemText(IDC_ABOUT_EDITOR, FromCrLf(m_editor));
   SetDlgItemText(IDC_ABOUT_TITLE, FromCrLf(m_title));
   return true;
-}
-
-void CGeneratorAboutDlg::WinHelp(unsigned long data, HelpCommand command) {
-  CDialog::WinHelp(command == HELP_CONTEXT ? data & 0xFFFF : data, command);
 }

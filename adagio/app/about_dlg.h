@@ -16,6 +16,4 @@ public:
   std::string m_title;
 
   bool OnInitDialog() override;
-  // Help topics are numbered by their window's template.
-  void WinHelp(unsigned long data, HelpCommand command) override;
 };

@@ -58,6 +58,8 @@ CGeneratorDlg::CGeneratorDlg(QWidget* parent) : CDialog(IDD_GENERATOR, parent), 
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
+  // Help topics are numbered by their window's template.
+  SetBareHelpTopics(true);
   connect(this, &QDialog::finished, this, [this] { WinHelp(0, HELP_QUIT); });
 }
 
@@ -153,10 +155,6 @@ void CGeneratorDlg::OnSysCommand(unsigned id) {
 bool CGeneratorDlg::OnContextMenu(QWidget*, const QPoint& pos) {
   m_systemMenu.ShowAt(pos);
   return true;
-}
-
-void CGeneratorDlg::WinHelp(unsigned long data, HelpCommand command) {
-  CDialog::WinHelp(command == HELP_CONTEXT ? data & 0xFFFF : data, command);
 }
 
 void CGeneratorDlg::BringToFront() {

@@ -56,8 +56,6 @@ public:
   bool OnCommand(unsigned id) override;
   void OnSysCommand(unsigned id) override;
   bool OnContextMenu(QWidget* w, const QPoint& pos) override;
-  // Help topics are numbered by their window's template.
-  void WinHelp(unsigned long data, HelpCommand command) override;
 
 protected:
   QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) override;

@@ -17,7 +17,10 @@ const char* const kLocationItems[] = {"New", "1", "2", "3", "4", "Home"};
 
 }  // namespace
 
-CLocationDlg::CLocationDlg(QWidget* parent) : CDialog(IDD_LOCATION, parent) {}
+CLocationDlg::CLocationDlg(QWidget* parent) : CDialog(IDD_LOCATION, parent) {
+  // Help topics are numbered by their window's template.
+  SetBareHelpTopics(true);
+}
 
 CLocationDlg::~CLocationDlg() {
   if (m_zoneRoot) RegCloseKey(m_zoneRoot);
@@ -182,8 +185,4 @@ void CLocationDlg::OnOK() { OnSave(); }
 
 void CLocationDlg::OnCancel() {
   if (UpdateData(true)) EndDialog(IDCANCEL);
-}
-
-void CLocationDlg::WinHelp(unsigned long data, HelpCommand command) {
-  CDialog::WinHelp(data & 0xFFFF, command);
 }

@@ -40,7 +40,6 @@ public:
   // Close, Esc and the close box: hands the values shown back, and ends
   // unless they are refused.
   void OnCancel() override;
-  void WinHelp(unsigned long data, HelpCommand command) override;
 
   void OnLocationChosen();
   void OnSlotChosen();

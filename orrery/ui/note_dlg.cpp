@@ -21,7 +21,8 @@ namespace {
 const int kMaxOffset = 364;
 }
 
-CNoteDlg::CNoteDlg(QWidget* parent) : CDialog(IDD_NOTES, parent) {}
+// Help topics are numbered by their window's template.
+CNoteDlg::CNoteDlg(QWidget* parent) : CDialog(IDD_NOTES, parent) { SetBareHelpTopics(true); }
 
 CSpinButton* CNoteDlg::GetSpin() const {
   return qobject_cast<CSpinButton*>(GetDlgItem(IDC_DAY_SPIN));
@@ -231,8 +232,4 @@ void CNoteDlg::keyPressEvent(QKeyEvent* event) {
       StepByKey(event->key()))
     return;
   CDialog::keyPressEvent(event);
-}
-
-void CNoteDlg::WinHelp(unsigned long data, HelpCommand command) {
-  CDialog::WinHelp(data & 0xFFFF, command);
 }

@@ -33,7 +33,6 @@ public:
   void OnOK() override;
   // What was typed is kept, as at Close.
   void OnEndSession() override { OnOK(); }
-  void WinHelp(unsigned long data, HelpCommand command) override;
 
   // Stores the day being left, applies a move, shows the new day. command is
   // one of the menu moves, or 0 when the spin control has already moved.

@@ -6,7 +6,10 @@
 #include <QWidget>
 
 CScdPage::CScdPage(unsigned templateId, unsigned, QWidget* parent)
-    : CPropertyPage(templateId, parent) {}
+    : CPropertyPage(templateId, parent) {
+  // Help topics are numbered by their page's template.
+  SetBareHelpTopics(true);
+}
 
 CScdPage::~CScdPage() {
   if (IsCreated()) AfxWinHelp(0, HELP_QUIT);
@@ -41,7 +44,3 @@ bool CScdPage::OnCommand(unsigned id) {
 }
 
 void CScdPage::OnHelpButton() { WinHelp(0, HELP_FINDER); }
-
-void CScdPage::WinHelp(unsigned long data, HelpCommand command) {
-  CPropertyPage::WinHelp(data & 0xFFFF, command);
-}

@@ -22,8 +22,6 @@ public:
   bool OnCommand(unsigned id) override;
   // The Help button: the help file's contents.
   virtual void OnHelpButton();
-  // Passes only the low 16 bits of the context number on.
-  void WinHelp(unsigned long data, HelpCommand command) override;
 
 protected:
   CReportDoc* m_doc = nullptr;

@@ -32,7 +32,8 @@ enum HelpCommand : unsigned {
 };
 
 // Help numbers the windows ask for: a control's popup is kHelpPopupBase +
-// its identifier, a window's topic kHelpTopicBase + its template's.
+// its identifier, a window's topic kHelpTopicBase + its template's (or the
+// bare template number, for a window that asks so: CWndHost::SetBareHelpTopics).
 enum : unsigned long {
   kHelpPopupBase = 0x10000,
   kHelpTopicBase = 0x20000,

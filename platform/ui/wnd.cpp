@@ -311,7 +311,7 @@ bool CWndHost::SendCommand(unsigned id) {
   // Help on the current context: the topic of the nearest window that has one.
   for (CWndHost* host = this; host; host = FromWidget(host->m_self->parentWidget())) {
     if (const unsigned long topic = host->HelpTopic()) {
-      host->WinHelp(kHelpTopicBase + topic, HELP_CONTEXT);
+      host->WinHelp(host->HelpTopicContext(topic), HELP_CONTEXT);
       return true;
     }
   }
@@ -388,13 +388,17 @@ bool CWndHost::OnHelpInfo(int controlId) {
   // A window without a topic of its own asks for its nearest ancestor's.
   const unsigned long topic = HelpTopicOf(m_self);
   if (topic)
-    WinHelp(kHelpTopicBase + topic, HELP_CONTEXT);
+    WinHelp(HelpTopicContext(topic), HELP_CONTEXT);
   else
     WinHelp(0, HELP_FINDER);
   return true;
 }
 
 unsigned long CWndHost::HelpTopic() const { return m_template ? m_template->id : 0; }
+
+unsigned long CWndHost::HelpTopicContext(unsigned long topic) const {
+  return m_bareHelpTopics ? topic : kHelpTopicBase + topic;
+}
 
 void CWndHost::WinHelp(unsigned long data, HelpCommand command) {
   AfxWinHelp(data, command, m_self);

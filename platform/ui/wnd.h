@@ -100,11 +100,19 @@ protected:
   const QFont& GetDialogFont() const;
   // Gives a multi-line edit the template's styles.
   static void ConfigureEdit(CEdit* edit, const ControlTemplate& control);
+  // Asks for help topics by their bare numbers, for a help file that
+  // numbers them by template alone.
+  void SetBareHelpTopics(bool bare) { m_bareHelpTopics = bare; }
 
 private:
+  // The number WinHelp gets for a topic: kHelpTopicBase + topic, or the
+  // bare topic (SetBareHelpTopics).
+  unsigned long HelpTopicContext(unsigned long topic) const;
+
   QWidget* m_self;
   const DialogTemplate* m_template = nullptr;
   std::map<int, QWidget*> m_controls;
   std::map<unsigned, int> m_timers;  // our id -> Qt's id
   QSize m_base;
+  bool m_bareHelpTopics = false;
 };

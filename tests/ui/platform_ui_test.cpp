@@ -236,6 +236,23 @@ TEST_F(UiLayer, WhatsThisClickAsksForTheControlsPopupAndF1ForTheWindowsTopic) {
   dialog.hide();
 }
 
+TEST_F(UiLayer, AWindowAsksForItsTopicWithTheTopicBaseUnlessItNumbersTopicsBareByTemplate) {
+  class HelpDialog : public CDialog {
+  public:
+    explicit HelpDialog(bool bare) : CDialog(500) { SetBareHelpTopics(bare); }
+  };
+  for (bool bare : {false, true}) {
+    HelpRecorder help;
+    HelpDialog dialog(bare);
+    ASSERT_TRUE(dialog.Create());
+    dialog.SendCommand(ID_HELP);  // the Help button
+    dialog.OnHelpInfo(IDOK);      // F1
+    const unsigned long topic = bare ? 500 : kHelpTopicBase + 500;
+    using Call = std::pair<HelpCommand, unsigned long>;
+    EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXT, topic}, {HELP_CONTEXT, topic}})) << bare;
+  }
+}
+
 namespace {
 // A dialog with its own system menu, recording the system commands.
 class MenuDialog : public CDialog {

@@ -1,5 +1,6 @@
 #include "platform/registry_hive.h"
 
+#include "platform/strings.h"
 #include "platform/xdg.h"
 
 #include <sqlite3.h>
@@ -307,22 +308,9 @@ std::vector<std::string> SplitRegPath(const std::string& path) {
   return parts;
 }
 
-bool RegNameEquals(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
+bool RegNameEquals(const std::string& a, const std::string& b) { return EqualsNoCase(a, b); }
 
-bool RegNameLess(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const auto ca = static_cast<unsigned char>(Lower(a[i]));
-    const auto cb = static_cast<unsigned char>(Lower(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  return a.size() < b.size();
-}
+bool RegNameLess(const std::string& a, const std::string& b) { return LessNoCase()(a, b); }
 
 RegistryHive::RegistryHive(std::string file) : m_file(std::move(file)) {}
 

@@ -1,6 +1,7 @@
 #include "platform/timezone_db.h"
 
 #include "platform/file.h"
+#include "platform/strings.h"
 #include "platform/tzdb/windows_zones.h"
 #include "platform/tzdb/zone_rule.h"
 
@@ -13,17 +14,6 @@
 namespace {
 
 constexpr const char* kZoneInfoDir = "/usr/share/zoneinfo/";
-
-struct CaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-      const int x = std::tolower(static_cast<unsigned char>(a[i]));
-      const int y = std::tolower(static_cast<unsigned char>(b[i]));
-      if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-  }
-};
 
 struct ZoneEntry {
   std::string name;  // the key's own spelling
@@ -92,8 +82,7 @@ public:
   std::optional<RegValue> QueryValue(const std::string& path, const std::string& name) override {
     const ZoneEntry* entry = Find(path);
     if (!entry) return std::nullopt;
-    CaseLess less;
-    auto is = [&](const char* n) { return !less(name, n) && !less(n, name); };
+    auto is = [&](const char* n) { return EqualsNoCase(name, n); };
     if (is("Display")) return entry->display;
     if (is("Std")) return entry->standardName;
     if (is("Dlt")) return entry->daylightName;
@@ -102,7 +91,7 @@ public:
   }
 
 private:
-  using ZoneIndex = std::map<std::string, tzdb::WindowsZone, CaseLess>;
+  using ZoneIndex = std::map<std::string, tzdb::WindowsZone, LessNoCase>;
 
   // The zone of a key, read at the first question about it; null when the
   // key is unknown or its zone file cannot be read.
@@ -150,7 +139,7 @@ private:
   int m_year = 0;
   int64_t m_now = 0;
   std::mutex m_entriesLock;
-  std::map<std::string, std::optional<ZoneEntry>, CaseLess> m_entries;
+  std::map<std::string, std::optional<ZoneEntry>, LessNoCase> m_entries;
   std::once_flag m_listed;
   std::vector<std::string> m_names;
 };

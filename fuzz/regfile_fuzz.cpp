@@ -1,7 +1,7 @@
 // The regedit text reader: any text parses or fails with "line N: ...";
 // parsed keys written back as text parse again to the same keys and values.
 #include "fuzz/fuzz_check.h"
-#include "lumen/regfile.h"
+#include "lumen/regfile/regfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,7 @@
 // lumen reg export, lumen reg import.
 #include "lumen/args.h"
 #include "lumen/commands.h"
-#include "lumen/regfile.h"
+#include "lumen/regfile/regfile.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,6 @@
-#include "lumen/regfile.h"
+#include "lumen/regfile/regfile.h"
+
+#include "platform/strings.h"
 
 #include <cctype>
 #include <cstdio>
@@ -239,12 +241,7 @@ std::string Trim(const std::string& s) {
 bool SplitKeyName(const std::string& name, HKEY* root, std::string* path) {
   const size_t slash = name.find('\\');
   const std::string head = name.substr(0, slash);
-  auto same = [&](const char* word) {
-    if (head.size() != std::string(word).size()) return false;
-    for (size_t i = 0; i < head.size(); ++i)
-      if (std::toupper(static_cast<unsigned char>(head[i])) != word[i]) return false;
-    return true;
-  };
+  auto same = [&](const char* word) { return EqualsNoCase(head, word); };
   if (same("HKEY_CURRENT_USER") || same("HKCU"))
     *root = HKEY_CURRENT_USER;
   else if (same("HKEY_LOCAL_MACHINE") || same("HKLM"))

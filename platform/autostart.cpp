@@ -1,6 +1,8 @@
 #include "platform/autostart.h"
 
+#include "platform/builtin_mounts.h"
 #include "platform/file.h"
+#include "platform/strings.h"
 #include "platform/xdg.h"
 
 #include <cstdio>
@@ -11,17 +13,7 @@
 
 namespace {
 
-constexpr const char* kValueName = "Orrery";
 constexpr const char* kValueKey = "X-Lumen-Run-Value";
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st{};
@@ -145,18 +137,20 @@ DesktopEntry ReadEntry(const std::string& path) {
 
 class RunKeyProvider : public RegProvider {
 public:
+  explicit RunKeyProvider(std::string appName) : m_appName(std::move(appName)) {}
+
   bool KeyExists(const std::string& path) override { return path.empty(); }
   std::vector<std::string> SubKeys(const std::string&) override { return {}; }
   bool IsWritable() const override { return true; }
 
   std::vector<std::string> ValueNames(const std::string& path) override {
-    if (!path.empty() || !QueryValue(path, kValueName)) return {};
-    return {kValueName};
+    if (!path.empty() || !QueryValue(path, m_appName)) return {};
+    return {m_appName};
   }
 
   std::optional<RegValue> QueryValue(const std::string& path, const std::string& name) override {
-    if (!path.empty() || !SameName(name, kValueName)) return std::nullopt;
-    const DesktopEntry entry = ReadEntry(AutostartEntryPath());
+    if (!path.empty() || !EqualsNoCase(name, m_appName)) return std::nullopt;
+    const DesktopEntry entry = ReadEntry(AutostartEntryPath(m_appName));
     if (!entry.found || entry.hidden) return std::nullopt;
     std::string text = entry.value;
     if (!entry.hasValue) {  // written by another tool: the command it runs
@@ -169,20 +163,20 @@ public:
   }
 
   long SetValue(const std::string& path, const std::string& name, const RegValue& value) override {
-    if (!path.empty() || !SameName(name, kValueName)) return ERROR_ACCESS_DENIED;
+    if (!path.empty() || !EqualsNoCase(name, m_appName)) return ERROR_ACCESS_DENIED;
     if (value.type != REG_SZ) return ERROR_INVALID_PARAMETER;
     std::string text(value.data.begin(), value.data.end());
     if (!text.empty() && text.back() == '\0') text.pop_back();
     for (char c : text)  // one line of a text file: no zeros or line breaks
       if (static_cast<unsigned char>(c) < 0x20) return ERROR_INVALID_PARAMETER;
 
-    const std::string file = AutostartEntryPath();
+    const std::string file = AutostartEntryPath(m_appName);
     const std::string dir = file.substr(0, file.find_last_of('/'));
     if (!MakeDirectories(dir)) return ERROR_CANTWRITE;
     std::ostringstream content;
     content << "[Desktop Entry]\n"
             << "Type=Application\n"
-            << "Name=" << kValueName << "\n"
+            << "Name=" << EscapeString(m_appName) << "\n"
             << "Exec=" << EscapeString(DesktopExecLine(SplitRunCommand(text))) << "\n"
             << kValueKey << "=" << EscapeString(text) << "\n";
     // A new file under an unguessable name, never through a planted link.
@@ -207,8 +201,8 @@ public:
   }
 
   long DeleteValue(const std::string& path, const std::string& name) override {
-    if (!path.empty() || !SameName(name, kValueName)) return ERROR_FILE_NOT_FOUND;
-    const std::string file = AutostartEntryPath();
+    if (!path.empty() || !EqualsNoCase(name, m_appName)) return ERROR_FILE_NOT_FOUND;
+    const std::string file = AutostartEntryPath(m_appName);
     if (std::remove(file.c_str()) == 0) return ERROR_SUCCESS;
     return FileExistsHere(file) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
   }
@@ -218,11 +212,20 @@ private:
     struct stat st{};
     return lstat(file.c_str(), &st) == 0;
   }
+
+  const std::string m_appName;
 };
 
 }  // namespace
 
-std::string AutostartEntryPath() { return XdgConfigHome() + "/autostart/" + kValueName + ".desktop"; }
+std::string AutostartEntryPath(const std::string& appName) {
+  return XdgConfigHome() + "/autostart/" + appName + ".desktop";
+}
+
+std::string AutostartEntryPath() {
+  const std::string app = RunKeyApplication();
+  return app.empty() ? "" : AutostartEntryPath(app);
+}
 
 std::vector<std::string> SplitRunCommand(const std::string& command) {
   std::vector<std::string> words;
@@ -269,4 +272,6 @@ std::string DesktopExecLine(const std::vector<std::string>& argv) {
   return line;
 }
 
-std::shared_ptr<RegProvider> MakeRunKeyProvider() { return std::make_shared<RunKeyProvider>(); }
+std::shared_ptr<RegProvider> MakeRunKeyProvider(const std::string& appName) {
+  return std::make_shared<RunKeyProvider>(appName);
+}

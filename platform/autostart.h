@@ -1,11 +1,13 @@
 // The per-user Run key, served from the XDG autostart folder.
 //
 // HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\run holds one
-// value, "Orrery": a command line in the Windows manner (the program's path,
-// unquoted, optionally followed by a blank and arguments). It lives in
-// $XDG_CONFIG_HOME/autostart/Orrery.desktop, whose Exec= line starts the
-// same program with the same arguments, quoted as desktop entries require;
-// the exact value is kept beside it so that it reads back as written.
+// value, named after the application that has it served
+// (SetRunKeyApplication): a command line in the Windows manner (the
+// program's path, unquoted, optionally followed by a blank and arguments).
+// It lives in $XDG_CONFIG_HOME/autostart/<name>.desktop, whose Exec= line
+// starts the same program with the same arguments, quoted as desktop
+// entries require; the exact value is kept beside it so that it reads back
+// as written.
 // Deleting the value deletes the file. An entry that is hidden or switched
 // off in the desktop's settings, or no regular file, reads as none. Other
 // values and subkeys are refused.
@@ -17,10 +19,16 @@
 #include <string>
 #include <vector>
 
-// The provider of HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\run.
-std::shared_ptr<RegProvider> MakeRunKeyProvider();
+// The Run key below HKEY_CURRENT_USER.
+inline constexpr const char* kRunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\run";
 
-// The autostart entry's file: $XDG_CONFIG_HOME/autostart/Orrery.desktop.
+// The provider of the Run key serving appName's value and entry.
+std::shared_ptr<RegProvider> MakeRunKeyProvider(const std::string& appName);
+
+// The autostart entry's file: $XDG_CONFIG_HOME/autostart/<appName>.desktop.
+std::string AutostartEntryPath(const std::string& appName);
+// The entry of the application whose value the Run key serves now
+// (RunKeyApplication in platform/builtin_mounts.h); "" when it serves none.
 std::string AutostartEntryPath();
 
 // The program and arguments of a Windows-style command line: the shortest

@@ -2,6 +2,7 @@
 
 #include "orrery/res/resource.h"
 #include "orrery/res/strings.h"
+#include "platform/builtin_mounts.h"
 
 #include <cstring>
 
@@ -12,6 +13,7 @@ constexpr uint32_t kMachineBufferSize = 150;
 CSettingsApp::CSettingsApp(std::string profileName)
     : CWinApp(std::move(profileName), &OrreryStringTable()) {
   SetRegistryKey(IDS_REGISTRY_KEY);
+  SetRunKeyApplication(GetProfileName());
 }
 
 CSettingsApp* GetSettingsApp() { return dynamic_cast<CSettingsApp*>(AfxGetApp()); }

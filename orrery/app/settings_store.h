@@ -8,7 +8,9 @@
 
 class CSettingsApp : public CWinApp {
 public:
-  // Sets the registry key "Vantrel Software\Lumen Almanac" (string 105).
+  // Sets the registry key "Vantrel Software\Lumen Almanac" (string 105),
+  // and has the per-user Run key serve this program's autostart entry: the
+  // value named profileName ("Orrery"), kept as <profileName>.desktop.
   explicit CSettingsApp(std::string profileName = {});
 
   // The machine-wide application key opened with read and write access, or

@@ -183,6 +183,26 @@ TEST_F(RunKeyTest, OnlyOrrerysValueIsServed) {
   EXPECT_EQ(Get(), std::string("/opt/Orrery") + '\0');
 }
 
+TEST_F(RunKeyTest, AnotherApplicationNameKeepsAnEntryOfItsOwn) {
+  ASSERT_TRUE(CRunKey().Apply(2));
+  EXPECT_EQ(AutostartEntryPath(), config.file("autostart/Orrery.desktop"));
+  const std::string orrery = ReadFileBytes(AutostartEntryPath());
+
+  CSettingsApp beta("Orrery Beta");
+  CRunKey run;
+  EXPECT_EQ(run.GetState(), 0);  // Orrery's entry is not its own
+  EXPECT_EQ(run.StartCommand(), PathDirectory(GetModuleFileName()) + "Orrery Beta");
+  ASSERT_TRUE(run.Apply(1));
+  EXPECT_EQ(AutostartEntryPath(), config.file("autostart/Orrery Beta.desktop"));
+  EXPECT_EQ(Get("Orrery Beta"), run.StartCommand() + " " + Today() + std::string(1, '\0'));
+  EXPECT_NE(ReadFileBytes(AutostartEntryPath()).find("\nName=Orrery Beta\n"), std::string::npos);
+  EXPECT_EQ(Set("Orrery", "/opt/Orrery"), ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(run.Apply(0));
+  EXPECT_FALSE(FileExists(AutostartEntryPath()));
+
+  EXPECT_EQ(ReadFileBytes(config.file("autostart/Orrery.desktop")), orrery);
+}
+
 TEST_F(RunKeyTest, AFolderOrPipeInTheEntrysPlaceIsNoEntry) {
   const std::string path = AutostartEntryPath();
   std::filesystem::create_directories(config.file("autostart"));

@@ -1,0 +1,97 @@
+// The per-user Run key serves the autostart entry of the application named
+// for it, and of no other.
+#include "platform/autostart.h"
+#include "platform/builtin_mounts.h"
+#include "platform/winapp.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class AutostartTest : public ::testing::Test {
+protected:
+  AutostartTest() : oldConfig(std::getenv("XDG_CONFIG_HOME")) {
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  }
+  ~AutostartTest() override {
+    SetRunKeyApplication("");
+    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+  }
+
+  // The Run key's value of name, "<none>", or "<no key>".
+  static std::string Get(const std::string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunKeyPath, KEY_READ, &key) != ERROR_SUCCESS)
+      return "<no key>";
+    std::string found, value;
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    const bool listed = RegEnumValue(key, 0, &found, &type, &data) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    if (!listed || found != name) return "<none>";
+    return std::string(data.begin(), data.end());
+  }
+  static long Set(const std::string& name, const std::string& text) {
+    HKEY key = nullptr;
+    long rc = RegOpenKeyEx(HKEY_CURRENT_USER, kRunKeyPath, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegSetValueEx(key, name, REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
+                       static_cast<uint32_t>(text.size() + 1));
+    RegCloseKey(key);
+    return rc;
+  }
+  std::string Entry(const std::string& file) const { return config.file("autostart/" + file); }
+
+  TempDir config;
+  std::string oldConfig;
+  TempRegistry reg;
+};
+
+TEST_F(AutostartTest, EachApplicationNameHasItsOwnValueAndEntryFile) {
+  SetRunKeyApplication("Orrery");
+  EXPECT_EQ(RunKeyApplication(), "Orrery");
+  EXPECT_EQ(AutostartEntryPath(), Entry("Orrery.desktop"));
+  ASSERT_EQ(Set("Orrery", "/opt/Orrery 45"), ERROR_SUCCESS);
+
+  SetRunKeyApplication("Night Sky");
+  EXPECT_EQ(AutostartEntryPath(), Entry("Night Sky.desktop"));
+  EXPECT_EQ(AutostartEntryPath("Night Sky"), Entry("Night Sky.desktop"));
+  EXPECT_EQ(Get("Night Sky"), "<none>");  // Orrery's entry is not this one's
+  EXPECT_EQ(Set("Orrery", "/opt/Orrery"), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(Set("night sky", "/opt/sky --quiet"), ERROR_SUCCESS);
+  EXPECT_EQ(Get("Night Sky"), std::string("/opt/sky --quiet") + '\0');
+  const std::string entry = ReadFileBytes(Entry("Night Sky.desktop"));
+  EXPECT_NE(entry.find("\nName=Night Sky\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nX-Lumen-Run-Value=/opt/sky --quiet\n"), std::string::npos) << entry;
+
+  // Orrery's entry stayed as it was, and serves again under its name.
+  EXPECT_NE(ReadFileBytes(Entry("Orrery.desktop")).find("X-Lumen-Run-Value=/opt/Orrery 45\n"),
+            std::string::npos);
+  SetRunKeyApplication("Orrery");
+  EXPECT_EQ(Get("Orrery"), std::string("/opt/Orrery 45") + '\0');
+  // The name outlives the registry's own start anew.
+  RegResetForTesting();
+  EXPECT_EQ(Get("Orrery"), std::string("/opt/Orrery 45") + '\0');
+}
+
+TEST_F(AutostartTest, WithoutANameOrWithABadOneNoRunKeyIsServed) {
+  CWinApp other("Adagio");  // an application object alone names nothing
+  EXPECT_EQ(RunKeyApplication(), "");
+  EXPECT_EQ(AutostartEntryPath(), "");
+  EXPECT_EQ(Get("Adagio"), "<no key>");
+
+  for (const char* bad : {"", ".", "..", "../Orrery", "a/b", "two\nlines", "tab\there"}) {
+    SetRunKeyApplication("Orrery");
+    SetRunKeyApplication(bad);
+    EXPECT_EQ(RunKeyApplication(), "") << bad;
+    EXPECT_EQ(Get("Orrery"), "<no key>") << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(config.file("autostart")));
+}
+
+}  // namespace

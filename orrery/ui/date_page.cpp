@@ -15,7 +15,7 @@ namespace {
 const char kBlankLine[] = "\r\n\r\n";
 }
 
-CDatePage::CDatePage(QWidget* parent) : CScdPage(IDD_DATES, 0, parent) {}
+CDatePage::CDatePage(QWidget* parent) : CScdPage(IDD_DATES, parent) {}
 
 CMenuEdit* CDatePage::GetNotesView() const {
   return qobject_cast<CMenuEdit*>(GetDlgItem(IDC_NOTES_VIEW));
@@ -141,7 +141,7 @@ void CDatePage::OnEditNotes() {
   if (!m_store) return;
   const CDateTime before = m_store->GetDate();
   CNoteDlg dialog(this);
-  dialog.m_store = m_store;
+  dialog.SetStore(m_store);
   dialog.DoModal();
   const CDateTime after = m_store->GetDate();
   CMsacal70* calendar = GetCalendar();

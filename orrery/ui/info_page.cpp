@@ -7,7 +7,7 @@
 
 #include <QApplication>
 
-CInfoPage::CInfoPage(QWidget* parent) : CScdPage(IDD_INFO, 0, parent) {}
+CInfoPage::CInfoPage(QWidget* parent) : CScdPage(IDD_INFO, parent) {}
 
 bool CInfoPage::OnInitDialog() {
   CScdPage::OnInitDialog();

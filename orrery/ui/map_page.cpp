@@ -31,7 +31,7 @@ int WholeHours(float longitude) {
 }  // namespace
 
 CMapPage::CMapPage(QWidget* parent)
-    : CScdPage(IDD_PLACES, 0, parent), m_map(std::make_unique<CWorldMapCtrl>()) {
+    : CScdPage(IDD_PLACES, parent), m_map(std::make_unique<CWorldMapCtrl>()) {
   m_map->SetMenuId(IDR_MAP_MENU);
   m_map->SetPosition(m_latitude, m_longitude);
 }

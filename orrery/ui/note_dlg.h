@@ -18,7 +18,9 @@ class CNoteDlg : public CDialog {
 public:
   explicit CNoteDlg(QWidget* parent = nullptr);
 
-  CNoteStore* m_store = nullptr;  // set by the opener, not owned
+  // The notes shown, from the store's date on; set before the dialog is
+  // created. Not owned.
+  void SetStore(CNoteStore* store) { m_store = store; }
 
   int GetDayOffset() const { return m_dayOffset; }
   CSpinButton* GetSpin() const;
@@ -52,6 +54,7 @@ private:
   void LoadDay();
   void StoreDay();
 
+  CNoteStore* m_store = nullptr;
   std::string m_annualText;
   std::string m_datedText;
   std::string m_caption;

@@ -14,7 +14,7 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/text.h"
 
-COptionPage::COptionPage(QWidget* parent) : CScdPage(IDD_OPTIONS, 0, parent) {}
+COptionPage::COptionPage(QWidget* parent) : CScdPage(IDD_OPTIONS, parent) {}
 
 COptionPage::~COptionPage() { DestroyPage(); }
 

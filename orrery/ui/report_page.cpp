@@ -16,7 +16,7 @@ int g_lastBlock = 0;
 int CReportPage::GetLastBlockPosition() { return g_lastBlock; }
 void CReportPage::SetLastBlockPositionForTesting(int position) { g_lastBlock = position; }
 
-CReportPage::CReportPage(QWidget* parent) : CScdPage(IDD_REPORT, 0, parent) {}
+CReportPage::CReportPage(QWidget* parent) : CScdPage(IDD_REPORT, parent) {}
 
 CMenuEdit* CReportPage::GetView() const {
   return qobject_cast<CMenuEdit*>(GetDlgItem(IDC_REPORT_VIEW));
@@ -87,7 +87,7 @@ void CReportPage::OnEditNotes() {
   CNoteStore& notes = *m_doc->GetNoteStore();
   notes.SetDate(CDateTime::GetCurrentTime());
   CNoteDlg dialog(this);
-  dialog.m_store = &notes;
+  dialog.SetStore(&notes);
   dialog.DoModal();
   Refresh();
 }

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-CScdPage::CScdPage(unsigned templateId, unsigned, QWidget* parent)
+CScdPage::CScdPage(unsigned templateId, QWidget* parent)
     : CPropertyPage(templateId, parent) {
   // Help topics are numbered by their page's template.
   SetBareHelpTopics(true);
@@ -27,12 +27,6 @@ bool CScdPage::OnInitDialog() {
       w->setToolTip(QString::fromLocal8Bit(text.substr(newline + 1).c_str()));
   }
   return true;
-}
-
-bool CScdPage::OnSetActive() {
-  // The tab widget shows each page in its display area, so there is no
-  // placement to correct here.
-  return CPropertyPage::OnSetActive();
 }
 
 bool CScdPage::OnCommand(unsigned id) {

@@ -9,7 +9,7 @@ class CReportDoc;
 class CScdPage : public CPropertyPage {
   Q_OBJECT
 public:
-  explicit CScdPage(unsigned templateId, unsigned captionId = 0, QWidget* parent = nullptr);
+  explicit CScdPage(unsigned templateId, QWidget* parent = nullptr);
   ~CScdPage() override;
 
   void SetDocument(CReportDoc* doc) { m_doc = doc; }
@@ -18,7 +18,6 @@ public:
   // Enables the tooltips of the controls (string resource "prompt\ntip" of
   // the control's identifier).
   bool OnInitDialog() override;
-  bool OnSetActive() override;
   bool OnCommand(unsigned id) override;
   // The Help button: the help file's contents.
   virtual void OnHelpButton();

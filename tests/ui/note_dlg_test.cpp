@@ -21,7 +21,7 @@ class NoteDlgTest : public OrreryTest {
 protected:
   void Open(const CDateTime& date) {
     store.SetDate(date);
-    dialog.m_store = &store;
+    dialog.SetStore(&store);
     ASSERT_TRUE(dialog.Create());
   }
   void Type(const QString& dated, const QString& annual, bool remind) {
@@ -134,7 +134,7 @@ TEST_F(NoteDlgTest, EscDiscardsOnlyTheDayShownAndCloseStoresIt) {
   EXPECT_EQ(DatedOn(kMarch5.AddDays(1)), "");
 
   CNoteDlg again;
-  again.m_store = &store;
+  again.SetStore(&store);
   store.SetDate(kMarch5);
   ASSERT_TRUE(again.Create());
   again.SetDlgItemText(IDC_DATED_NOTES, "line one\nline two");

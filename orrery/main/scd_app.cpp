@@ -91,11 +91,10 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   ReportUnreadableSettings();
   if (!m_sessionEnd) m_sessionEnd = std::make_unique<CSessionEnd>([this] { EndSession(); });
 
-  auto* sheet = new CScdSheet;
-  if (!sheet->IsCreated()) {
-    delete sheet;
-    return false;
-  }
+  auto created = std::make_unique<CScdSheet>();
+  if (!created->IsCreated()) return false;
+  // From here on the sheet deletes itself once closed.
+  CScdSheet* sheet = created.release();
   m_sheet = sheet;
   // The program ends with its main window, even while the help viewer is open.
   QObject::connect(sheet, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -103,10 +102,10 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   sheet->update();
   sheet->SetDateLine(now.Format(LoadString(IDS_DATE_LINE_FORMAT).c_str()));
 
-  m_places = new CLocationStore;
-  sheet->SetPlaces(m_places);
-  m_doc = new CReportDoc(m_places);
-  sheet->SetDocument(m_doc);
+  m_places = std::make_unique<CLocationStore>();
+  sheet->SetPlaces(m_places.get());
+  m_doc = std::make_unique<CReportDoc>(m_places.get());
+  sheet->SetDocument(m_doc.get());
   sheet->GetReportPage().Refresh();
   // Notes written meanwhile by lumen or another program show at once.
   m_watcher = new CNotesWatcher(m_doc->GetNoteStore(), [sheet] { sheet->RefreshNotesViews(); }, sheet);
@@ -164,13 +163,11 @@ int CScdApp::ExitInstance(int exitCode) {
   delete m_sheet.data();
   if (m_doc) {
     SaveNotesAsking();
-    delete m_doc;
-    m_doc = nullptr;
+    m_doc.reset();
   }
   if (m_places) {
     SavePlacesAsking();
-    delete m_places;
-    m_places = nullptr;
+    m_places.reset();
   }
   m_sessionEnd.reset();
   return exitCode;

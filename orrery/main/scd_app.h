@@ -46,8 +46,8 @@ public:
   int ExitInstance(int exitCode = 0);
 
   CScdSheet* GetMainWnd() const;
-  CReportDoc* GetDocument() const { return m_doc; }
-  CLocationStore* GetPlaces() const { return m_places; }
+  CReportDoc* GetDocument() const { return m_doc.get(); }
+  CLocationStore* GetPlaces() const { return m_places.get(); }
 
 private:
   void SaveNotesAsking();
@@ -56,11 +56,13 @@ private:
   // One message naming each settings file that cannot be read.
   void ReportUnreadableSettings();
 
-  CReportDoc* m_doc = nullptr;
+  // ExitInstance ends them in order: the sheet (which deletes itself when
+  // closed), then the document, then the places the document reads.
+  std::unique_ptr<CLocationStore> m_places;
+  std::unique_ptr<CReportDoc> m_doc;
   std::unique_ptr<CSingleInstance> m_instance;
   std::unique_ptr<CSessionEnd> m_sessionEnd;
   QPointer<CNotesWatcher> m_watcher;
   int m_endTries = 0;
-  CLocationStore* m_places = nullptr;
   QPointer<CScdSheet> m_sheet;
 };

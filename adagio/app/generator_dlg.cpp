@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/help.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/text.h"
 
@@ -65,25 +66,13 @@ CGeneratorDlg::CGeneratorDlg(QWidget* parent) : CDialog(IDD_GENERATOR, parent), 
 
 CGeneratorDlg::~CGeneratorDlg() = default;
 
-QWidget* CGeneratorDlg::CreateControl(const ControlTemplate& control, QWidget* parent) {
-  if (control.id != IDC_NAME) return CDialog::CreateControl(control, parent);
-  m_name = new QComboBox(parent);
-  m_name->setEditable(false);
-  connect(m_name, &QComboBox::activated, this, [this] { UpdateState(); });
-  return m_name;
-}
+QComboBox* CGeneratorDlg::GetNameBox() const { return qobject_cast<QComboBox*>(GetDlgItem(IDC_NAME)); }
 
 bool CGeneratorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   setWindowTitle(ToQ(LoadString(IDS_WINDOW_TITLE)));
   EnableContextHelpButton();
-
-  // The drop-down list keeps its closed height; the template's height is
-  // that of the opened list.
   const QSize base = DialogBaseUnits(font());
-  const int listHeight = DialogUnitsToPixels(base, 0, 0, 0, 59).height();
-  m_name->resize(m_name->width(), m_name->sizeHint().height());
-  m_name->setMaxVisibleItems(std::max(4, listHeight / std::max(1, m_name->height())));
 
   CWinApp* app = AfxGetApp();
   m_editor = app ? app->GetProfileString(kSettings, kEditorEntry, "") : "";
@@ -116,6 +105,12 @@ bool CGeneratorDlg::OnInitDialog() {
   m_systemMenu.KeepOwnContextMenu(GetDlgItem(IDC_STATUS));
 
   if (CGeneratorApp* generator = GetGeneratorApp()) generator->FillSourceList();
+  UpdateState();
+  return true;
+}
+
+bool CGeneratorDlg::OnControlNotify(int id, unsigned code) {
+  if (id != IDC_NAME || code != CBN_SELCHANGE) return false;
   UpdateState();
   return true;
 }
@@ -299,7 +294,7 @@ bool CGeneratorDlg::OnChooseEditor() {
 bool CGeneratorDlg::event(QEvent* event) {
   // Back from another program: a source deleted or made meanwhile changes
   // what can be done with it. The status box keeps a result otherwise.
-  if (event->type() == QEvent::WindowActivate && m_name) {
+  if (event->type() == QEvent::WindowActivate && GetNameBox()) {
     CGeneratorApp* app = GetGeneratorApp();
     if (app && SourceExists(app->GetSelectedSource()) != m_sourceExists) UpdateState();
   }

@@ -36,7 +36,7 @@ public:
   // Restores the window if minimised and brings it to the front.
   void BringToFront();
 
-  QComboBox* GetNameBox() const { return m_name; }
+  QComboBox* GetNameBox() const;
   const std::string& GetStatusText() const { return m_status; }
   const std::string& GetEditorPath() const { return m_editor; }
   CMenu* GetSystemMenu() { return m_systemMenu.GetMenu(); }
@@ -54,18 +54,17 @@ public:
 
   bool OnInitDialog() override;
   bool OnCommand(unsigned id) override;
+  bool OnControlNotify(int id, unsigned code) override;
   void OnSysCommand(unsigned id) override;
   bool OnContextMenu(QWidget* w, const QPoint& pos) override;
 
 protected:
-  QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) override;
   bool event(QEvent* event) override;
 
 private:
   void ShowStatus(const std::string& text);
   void EnableControl(int id, bool enable);
 
-  QComboBox* m_name = nullptr;
   std::string m_status;
   QIcon m_icon;
   std::string m_editor;

@@ -14,13 +14,12 @@ namespace {
 using K = ControlKind;
 const char kFont[] = "MS Sans Serif";
 
-// The Name box (IDC_NAME) is a drop-down list: the window makes it itself
-// in place of this entry, at its position; 59 units is the height of the
-// opened list.
+// The Name box (IDC_NAME) is a drop-down list; 59 units is the height of
+// the opened list.
 const ControlTemplate kGenerator[] = {
     {-1, K::GroupBox, "Source File", 7, 7, 276, 70, 0, 0},
     {-1, K::Static, "Name:", 14, 21, 37, 9, 0, 0},
-    {IDC_NAME, K::Static, "", 54, 18, 167, 59, kVScroll | kTabStop, 0},
+    {IDC_NAME, K::ComboBox, "", 54, 18, 167, 59, kVScroll | kTabStop, 0},
     {IDC_STATUS, K::Edit, "", 14, 35, 207, 33, kMultiLine | kReadOnly | kVScroll | kBorder, 0},
     {IDC_NEW, K::PushButton, "&New", 227, 18, 50, 14, kTabStop, 0},
     {IDC_EDIT, K::PushButton, "&Edit", 227, 36, 50, 14, kTabStop, 0},

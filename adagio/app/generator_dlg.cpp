@@ -88,11 +88,8 @@ bool CGeneratorDlg::OnInitDialog() {
   menu->AppendSeparator();
   if (!about.empty()) menu->AppendMenu(IDM_ABOUTBOX, ToQ(about));
 
-  // Renders of the menu entry's icon: 32 px, then 16, 48 and 256.
-  m_icon = LoadIcon(IDR_MAINFRAME);
-  for (int size : {16, 48, 256})
-    m_icon.addFile(QStringLiteral(":/adagio/icon217_%1.png").arg(size), QSize(size, size));
-  setWindowIcon(m_icon);
+  // The menu entry's icon, with every render of it.
+  setWindowIcon(LoadIcon(IDR_MAINFRAME));
 
   // The icon (the window's menu) and "?" buttons, in the free corner
   // left of the bottom row.

@@ -6,8 +6,6 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/system_menu.h"
 
-#include <QIcon>
-
 #include <functional>
 #include <string>
 
@@ -66,7 +64,6 @@ private:
   void EnableControl(int id, bool enable);
 
   std::string m_status;
-  QIcon m_icon;
   std::string m_editor;
   bool m_sourceExists = false;  // of the selected source, at the last UpdateState
   CSystemMenu m_systemMenu;

@@ -26,13 +26,13 @@ const ControlTemplate kReport[] = {
 const ControlTemplate kInfo[] = {
     {IDC_INFO_TEXT, K::Edit, "", 7, 12, 214, 70, kMultiLine | kReadOnly | kVScroll | kBorder, 0},
     {IDC_MORE_INFO, K::PushButton, "More Info", 84, 89, 56, 16, kTabStop, 0},
-    {-1, K::Picture, "", 231, 12, 75, 75, 0, 144},
+    {-1, K::Picture, "", 231, 12, 75, 75, 0, IDB_PICTURE},
     {-1, K::Static, "Questions or suggestions?  Please e-mail: almanac@lumen-almanac.example", 7,
      111, 314, 13, 0, 0},
 };
 
 const ControlTemplate kAbout[] = {
-    {-1, K::Picture, "", 8, 7, 101, 94, kCentre | kSunken, 144},
+    {-1, K::Picture, "", 8, 7, 101, 94, kCentre | kSunken, IDB_PICTURE},
     {-1, K::GroupBox, "Lumen Celestial Calendar", 114, 7, 152, 46, 0, 0},
     {-1, K::Static, "Your day planner: notes for every date, the Sun and the Moon for your places, "
      "and a quotation for each day.", 124, 16, 134, 25, 0, 0},

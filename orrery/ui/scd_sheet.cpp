@@ -45,11 +45,8 @@ CScdSheet::~CScdSheet() = default;
 
 bool CScdSheet::Create() {
   if (!CPropertySheet::Create()) return false;
-  // Renders of the menu entry's icon: 32 px, then 16, 48 and 256.
-  QIcon icon = LoadIcon(IDR_MAINFRAME);
-  for (int size : {16, 48, 256})
-    icon.addFile(QStringLiteral(":/orrery/icon128_%1.png").arg(size), QSize(size, size));
-  setWindowIcon(icon);
+  // The menu entry's icon, with every render of it.
+  setWindowIcon(LoadIcon(IDR_MAINFRAME));
   setFixedSize(width(), height() + kBand);
   QTabWidget* tabs = GetTabControl();
   tabs->move(tabs->x(), tabs->y() + kBand);

@@ -1,5 +1,6 @@
 #include "platform/ui/resources.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QRect>
@@ -55,7 +56,13 @@ QPixmap LoadBitmap(unsigned id, int scale) {
 
 QIcon LoadIcon(unsigned id) {
   if (!g_resources || !g_resources->iconPath) return {};
-  return QIcon(QString::fromLatin1(g_resources->iconPath).arg(id));
+  const QString path = QString::fromLatin1(g_resources->iconPath);
+  QIcon icon(path.arg(id));
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const QString render = path.arg(QStringLiteral("%1_%2").arg(id).arg(size));
+    if (QFile::exists(render)) icon.addFile(render, QSize(size, size));
+  }
+  return icon;
 }
 
 QFont MakeFaceFont(const char* face, int pointSize, int pixelHeight, int weight) {

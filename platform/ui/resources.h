@@ -105,6 +105,8 @@ QPixmap LoadBitmap(unsigned id);
 // "<id>_<scale>x" in the bitmap path ("bitmap130_2x.bmp"); null when the
 // program has none.
 QPixmap LoadBitmap(unsigned id, int scale);
+// Icon id with its renders at other sizes, named "<id>_<size>" in the icon
+// path ("icon128_16.png"), those the program has.
 QIcon LoadIcon(unsigned id);
 
 // A font by face name, falling back to an installed face of the same

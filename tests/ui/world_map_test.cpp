@@ -515,7 +515,8 @@ TEST(WorldPicture, CoastsFitThePixelRule) {
       {"North Atlantic", 45.0f, -35.0f}, {"Bering Sea", 57.0f, -178.0f},
   };
   for (const char* suffix : {"", "_2x", "_3x"}) {
-    const QImage picture(QStringLiteral(":/orrery/bitmap130%1.bmp").arg(QLatin1String(suffix)));
+    const QImage picture(
+        QStringLiteral(":/orrery/bitmap%1%2.bmp").arg(IDB_WORLD).arg(QLatin1String(suffix)));
     ASSERT_FALSE(picture.isNull()) << suffix;
     const int scale = picture.width() / 355;
     ASSERT_EQ(picture.size(), QSize(355 * scale, 186 * scale)) << suffix;

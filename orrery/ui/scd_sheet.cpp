@@ -52,7 +52,7 @@ bool CScdSheet::Create() {
   tabs->move(tabs->x(), tabs->y() + kBand);
 
   m_dateLine = new QLabel(QStringLiteral("Wait..."), this);
-  m_dateLine->setProperty("lumenControlId", IDC_DATE_LINE);
+  CWndHost::SetControlId(m_dateLine, IDC_DATE_LINE);
   m_dateLine->setGeometry(tabs->x() + kCaptionButtons, 5, tabs->width() - 2 * kCaptionButtons,
                           38 - 5);
   m_dateFont = MakeCellFont("Playbill", 33);

@@ -95,8 +95,7 @@ bool CWorldMapCtrl::Create(unsigned bitmapId, const QRect& rect, QWidget* parent
   setParent(parent);
   setGeometry(rect);
   m_id = id;
-  // The help plumbing finds a control's popup by this property.
-  setProperty("lumenControlId", id);
+  CWndHost::SetControlId(this, id);
   m_scrollBar = new QScrollBar(Qt::Horizontal, this);
   m_scrollBar->setCursor(Qt::ArrowCursor);
   m_scrollBar->setFocusPolicy(Qt::NoFocus);

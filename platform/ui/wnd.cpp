@@ -67,6 +67,8 @@ int CWndHost::ControlIdOf(const QWidget* w) {
   return 0;
 }
 
+void CWndHost::SetControlId(QWidget* w, int id) { w->setProperty(kControlProperty, id); }
+
 QWidget* CWndHost::GetDlgItem(int id) const {
   const auto it = m_controls.find(id);
   return it == m_controls.end() ? nullptr : it->second;
@@ -196,7 +198,7 @@ bool CWndHost::CreateControls(unsigned templateId) {
     // Explicitly, since a page's controls may be made after it is shown.
     w->setVisible(!(c.style & kHidden));
     if (c.id >= 0) {
-      w->setProperty(kControlProperty, c.id);
+      SetControlId(w, c.id);
       m_controls[c.id] = w;
     }
     previous = w;

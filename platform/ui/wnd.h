@@ -31,6 +31,9 @@ public:
   static CWndHost* FromWidget(const QWidget* w);
   // The control identifier of w or of its nearest parent control; 0 for none.
   static int ControlIdOf(const QWidget* w);
+  // Gives a control made outside the template its identifier, by which the
+  // help plumbing finds its popup.
+  static void SetControlId(QWidget* w, int id);
 
   // Controls.
   QWidget* GetDlgItem(int id) const;

@@ -72,7 +72,6 @@ bool CGeneratorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   setWindowTitle(ToQ(LoadString(IDS_WINDOW_TITLE)));
   EnableContextHelpButton();
-  const QSize base = DialogBaseUnits(font());
 
   CWinApp* app = AfxGetApp();
   m_editor = app ? app->GetProfileString(kSettings, kEditorEntry, "") : "";
@@ -93,6 +92,7 @@ bool CGeneratorDlg::OnInitDialog() {
 
   // The icon (the window's menu) and "?" buttons, in the free corner
   // left of the bottom row.
+  const QSize base = DialogBaseUnits(font());
   m_systemMenu.PlaceButtons(DialogUnitsToPixels(base, 7, 83, 14, 14),
                             DialogUnitsToPixels(base, 23, 83, 14, 14));
   m_systemMenu.GetIconButton()->setToolTip(QStringLiteral("Window menu (Alt+Space or Shift+F10)"));

@@ -31,7 +31,8 @@ std::string TextOf(const char* data, size_t size) {
 }
 
 void StoreSlot(CGenNote& doc, const std::string& text) {
-  doc.GetMonth(doc.GetCurrentMonthIndex()).SetDayText(doc.GetCurrentDay(), CGenNote::Scramble(text));
+  doc.GetMonth(doc.GetCurrentMonthIndex())
+      .SetDayText(doc.GetCurrentDay(), CGenNote::Scramble(text));
 }
 
 // Opens the source for reading with exclusive access (a regular file only:
@@ -128,8 +129,7 @@ bool CQuoteSource::ReadTitles() {
   std::string subtitle;
   const bool ok = FindMarker(kTitleMarker, &before) && before.empty() &&
                   FindMarker(kSubtitleMarker, &title) &&
-                  FindMarker(DateMarker(CDateTime(kLayoutYear, 1, 1)), &subtitle) &&
-                  !m_readError;
+                  FindMarker(DateMarker(CDateTime(kLayoutYear, 1, 1)), &subtitle) && !m_readError;
   CloseSource();
   if (!ok) return false;
   m_title = title.empty() ? kUntitled : title;
@@ -262,7 +262,7 @@ bool CQuoteSource::StoreQuoteFile(CGenNote& doc, const std::string& name) {
   const std::filesystem::path target = std::filesystem::canonical(name, ec);
   const std::string quotePath = ec ? name : target.string();
   const bool existed = FileExists(quotePath);
-  struct stat oldStat{};
+  struct stat oldStat {};
   const bool haveMode = existed && stat(quotePath.c_str(), &oldStat) == 0;
 
   CFile hold;

@@ -20,10 +20,11 @@ int main(int argc, char** argv) {
   QTabWidget window;
   auto* view = new QPlainTextEdit;
   view->setReadOnly(true);
-  view->setPlainText(QStringLiteral("Good Morning !\n\n"
-                                    "The Sun rises at 07:12 am. The Sun sets at 04:31 pm.\n"
-                                    "The Moon rises at 09:07 am. The Moon sets at 06:36 pm.\n"
-                                    "Moon Phase: Waxing crescent.  Age: 3 days, 21% full\n"));
+  view->setPlainText(
+      QStringLiteral("Good Morning !\n\n"
+                     "The Sun rises at 07:12 am. The Sun sets at 04:31 pm.\n"
+                     "The Moon rises at 09:07 am. The Moon sets at 06:36 pm.\n"
+                     "Moon Phase: Waxing crescent.  Age: 3 days, 21% full\n"));
   window.addTab(view, QStringLiteral("Report"));
   window.resize(508, 274);  // Orrery's size
   WatchStartup(view);

@@ -11,8 +11,7 @@ void WriteArchiveString(CArchive& ar, const std::string& text) {
   } else if (n < 0xFFFE) {
     ar << static_cast<uint8_t>(0xFF) << static_cast<uint16_t>(n);
   } else {
-    ar << static_cast<uint8_t>(0xFF) << static_cast<uint16_t>(0xFFFF)
-       << static_cast<uint32_t>(n);
+    ar << static_cast<uint8_t>(0xFF) << static_cast<uint16_t>(0xFFFF) << static_cast<uint32_t>(n);
   }
   ar.Write(text.data(), n);
 }

@@ -8,7 +8,9 @@ void CMonth::SetDayText(int day, const std::string& text) {
   m_text[day - 1] = text;
 }
 
-std::string CMonth::GetDayText(int day) const { return InRange(day) ? m_text[day - 1] : std::string(); }
+std::string CMonth::GetDayText(int day) const {
+  return InRange(day) ? m_text[day - 1] : std::string();
+}
 
 void CMonth::SetDayValue(int day, int32_t value) {
   if (!InRange(day)) return;

@@ -76,10 +76,13 @@ void ArchiveStrings() {
   });
   // The 16-bit forms: FF FE FF then a 1-byte length or the longer prefixes.
   WriteBytes(dir + "wide", std::string("\xFF\xFE\xFF\x03", 4) + std::string("K\0\xF6\0n\0", 6));
-  WriteBytes(dir + "wide-long", std::string("\xFF\xFE\xFF\xFF", 4) + Le16(2) + std::string("a\0b\0", 4));
+  WriteBytes(dir + "wide-long",
+             std::string("\xFF\xFE\xFF\xFF", 4) + Le16(2) + std::string("a\0b\0", 4));
   WriteBytes(dir + "huge-length", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7) +
                                       std::string("\xFF\xFF\xFF\x7F\0\0\0\0", 8));
-  WriteBytes(dir + "zero-inside", std::string("\x05" "ab\0cd", 6));
+  WriteBytes(dir + "zero-inside", std::string("\x05"
+                                              "ab\0cd",
+                                              6));
 }
 
 void Months() {
@@ -133,39 +136,46 @@ void QuoteSources() {
   CDateTime date(1996, 1, 1);
   for (int day = 0; day < 366; ++day, date = date.AddDays(1)) {
     text += CQuoteSource::DateMarker(date) + "\r\n";
-    if (day % 3 == 0) text += "Quotation of day " + std::to_string(day + 1) + ".\r\n\t-- Someone\r\n";
+    if (day % 3 == 0)
+      text += "Quotation of day " + std::to_string(day + 1) + ".\r\n\t-- Someone\r\n";
   }
   WriteBytes(dir + "filled.txt", text + CQuoteSource::kDefaultMarker + "\r\nNothing today.\r\n");
   WriteBytes(dir + "no-default.txt", text + "The last day runs to the end.\n");
   WriteBytes(dir + "titles-only.txt", std::string(CQuoteSource::kTitleMarker) + "\nT\n" +
-                                          CQuoteSource::kSubtitleMarker + "\nS\n{*** Jan 01 ***}\n");
+                                          CQuoteSource::kSubtitleMarker +
+                                          "\nS\n{*** Jan 01 ***}\n");
 }
 
 void RegTexts() {
   const std::string dir = Dir("fuzz_regfile");
   const std::string header = "Windows Registry Editor Version 5.00\n\n";
-  WriteBytes(dir + "sample.reg",
-             header +
-                 "; settings restored by hand\r\n"
-                 "[HKEY_CURRENT_USER\\Software\\Vantrel Software\\Lumen Almanac\\Orrery\\Options]\r\n"
-                 "\"Name\"=\"Ann \\\"the Bold\\\" of C:\\\\Home\"\r\n"
-                 "\"Greet\"=dword:00000001\r\n"
-                 "\"Quote\"=dword:2A\r\n"
-                 "@=\"\"\r\n"
-                 "\r\n"
-                 "[HKEY_LOCAL_MACHINE\\Software\\Test]\n"
-                 "\"Blob\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,\\\n"
-                 "  18,19,1a,1b,1c,1d,1e,1f,20\n"
-                 "\"Empty\"=hex:\n"
-                 "\"Lines\"=hex(1):41,0d,0a,42,00\n"
-                 "\"Multi\"=hex(7):61,00,62,00,00\n"
-                 "\"Utf8\"=\"K\xC3\xB6ln\"\n"
-                 "[HKEY_LOCAL_MACHINE\\Software\\Test\\Empty Key]\n");
-  WriteBytes(dir + "bom.reg", "\xEF\xBB\xBF" + header + "[HKCU\\a\\\\b\\]\n\"A\"=hex(4):01,02,03,04\n");
-  WriteBytes(dir + "places.reg",
-             header + "[HKEY_LOCAL_MACHINE\\Software\\Vantrel Software\\Lumen Almanac\\Orrery\\Location1]\n"
-                      "\"Name\"=\"Rome\"\n\"Zone\"=\"W. Europe Standard Time\"\n"
-                      "\"Data\"=hex(0):9a,99,48,41,33,33,27,42\n");
+  WriteBytes(
+      dir + "sample.reg",
+      header +
+          "; settings restored by hand\r\n"
+          "[HKEY_CURRENT_USER\\Software\\Vantrel Software\\Lumen Almanac\\Orrery\\Options]\r\n"
+          "\"Name\"=\"Ann \\\"the Bold\\\" of C:\\\\Home\"\r\n"
+          "\"Greet\"=dword:00000001\r\n"
+          "\"Quote\"=dword:2A\r\n"
+          "@=\"\"\r\n"
+          "\r\n"
+          "[HKEY_LOCAL_MACHINE\\Software\\Test]\n"
+          "\"Blob\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,"
+          "\\\n"
+          "  18,19,1a,1b,1c,1d,1e,1f,20\n"
+          "\"Empty\"=hex:\n"
+          "\"Lines\"=hex(1):41,0d,0a,42,00\n"
+          "\"Multi\"=hex(7):61,00,62,00,00\n"
+          "\"Utf8\"=\"K\xC3\xB6ln\"\n"
+          "[HKEY_LOCAL_MACHINE\\Software\\Test\\Empty Key]\n");
+  WriteBytes(dir + "bom.reg",
+             "\xEF\xBB\xBF" + header + "[HKCU\\a\\\\b\\]\n\"A\"=hex(4):01,02,03,04\n");
+  WriteBytes(
+      dir + "places.reg",
+      header +
+          "[HKEY_LOCAL_MACHINE\\Software\\Vantrel Software\\Lumen Almanac\\Orrery\\Location1]\n"
+          "\"Name\"=\"Rome\"\n\"Zone\"=\"W. Europe Standard Time\"\n"
+          "\"Data\"=hex(0):9a,99,48,41,33,33,27,42\n");
   WriteBytes(dir + "bad.reg", header + "[HKEY_CURRENT_USER\\x\n\"B\"=\"open\n");
 }
 
@@ -177,8 +187,10 @@ void Sky() {
     uint16_t year;
     uint8_t month, day;
   };
-  const Place places[] = {{41.9f, 12.5f, -60, 2024, 6, 21}, {78.2f, 15.6f, -60, 2024, 12, 21},
-                          {-33.9f, 151.2f, -600, 2000, 1, 1}, {0, 0, 0, 1900, 3, 1},
+  const Place places[] = {{41.9f, 12.5f, -60, 2024, 6, 21},
+                          {78.2f, 15.6f, -60, 2024, 12, 21},
+                          {-33.9f, 151.2f, -600, 2000, 1, 1},
+                          {0, 0, 0, 1900, 3, 1},
                           {-90, 180, 1440, 9999, 12, 31}};
   int n = 0;
   for (const Place& p : places) {

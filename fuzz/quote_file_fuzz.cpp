@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Days of a leap and a common year, and the ends of the range of years.
   const CDateTime dates[] = {CDateTime(2024, 1, 1).AddDays(pick % 366),
-                             CDateTime(2023, 1, 1).AddDays(pick % 365),
-                             CDateTime(100, 1, 1), CDateTime(9999, 12, 31)};
+                             CDateTime(2023, 1, 1).AddDays(pick % 365), CDateTime(100, 1, 1),
+                             CDateTime(9999, 12, 31)};
   for (const CDateTime& date : dates) {
     FUZZ_CHECK(doc.SetDate(date));
     (void)doc.GetDailyQuote();

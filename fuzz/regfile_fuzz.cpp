@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<RegFileKey> again;
   if (!ParseRegFile(written, &again, &error)) {
-    std::fprintf(stderr, "re-parse failed: %s\n--- written ---\n%s\n", error.c_str(), written.c_str());
+    std::fprintf(stderr, "re-parse failed: %s\n--- written ---\n%s\n", error.c_str(),
+                 written.c_str());
     FUZZ_CHECK(false);
   }
   FUZZ_CHECK(again.size() == keys.size());

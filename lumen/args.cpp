@@ -22,7 +22,9 @@ bool AllDigits(const std::string& s, size_t from, size_t count) {
   return true;
 }
 
-int Field(const std::string& s, size_t from, size_t count) { return std::atoi(s.substr(from, count).c_str()); }
+int Field(const std::string& s, size_t from, size_t count) {
+  return std::atoi(s.substr(from, count).c_str());
+}
 
 }  // namespace
 

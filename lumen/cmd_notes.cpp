@@ -51,12 +51,13 @@ void MoveTo(CNoteStore& store, const CDateTime& date) {
                     (why.empty() ? "" : " (" + why + ")"));
   }
   store.SetDate(date);
-  if (store.SaveFailed()) Fail(store, "the notes in '" + store.GetDirectory() + "' cannot be saved");
+  if (store.SaveFailed())
+    Fail(store, "the notes in '" + store.GetDirectory() + "' cannot be saved");
 }
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
+const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
 
 }  // namespace
 
@@ -80,13 +81,15 @@ int RunNotes(const CommandArgs& argv) {
 }
 
 int RunNotesSet(const CommandArgs& argv) {
-  const Args args(argv, {{"--date", true}, {"--dated", true}, {"--annual", true}, {"--remind", true}},
-                  0, 0);
+  const Args args(
+      argv, {{"--date", true}, {"--dated", true}, {"--annual", true}, {"--remind", true}}, 0, 0);
   if (!args.Has("--date")) throw UsageError("--date is needed");
   if (!args.Has("--dated") && !args.Has("--annual") && !args.Has("--remind"))
     throw UsageError("nothing to change: give --dated, --annual or --remind");
   const CDateTime date = ParseDate(args.Get("--date"), "--date");
-  const int remind = args.Has("--remind") ? static_cast<int>(ParseInteger(args.Get("--remind"), "--remind", 0, 1)) : 0;
+  const int remind = args.Has("--remind")
+                         ? static_cast<int>(ParseInteger(args.Get("--remind"), "--remind", 0, 1))
+                         : 0;
   CNoteStore store;
   MoveTo(store, date);
   if (args.Has("--dated")) store.SetDatedText(StoredText(args.Get("--dated")));

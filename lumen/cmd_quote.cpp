@@ -15,7 +15,8 @@ int RunQuote(const CommandArgs& argv) {
   const std::string path = args.Positional()[0];
   CGenNote doc;
   CFile file;
-  if (!ReadQuoteFile(file, path, doc)) throw Failure("cannot read the quotation file '" + path + "'");
+  if (!ReadQuoteFile(file, path, doc))
+    throw Failure("cannot read the quotation file '" + path + "'");
   if (args.Has("--info")) {
     PrintText("Title: " + doc.GetTitle());
     PrintText("Subtitle: " + doc.GetSubtitle());

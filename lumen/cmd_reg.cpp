@@ -43,7 +43,8 @@ int RunRegImport(const CommandArgs& argv) {
   }
   std::vector<RegFileKey> keys;
   std::string error;
-  if (!ParseRegFile(text, &keys, &error)) throw Failure(file + ": " + error + "; nothing was changed");
+  if (!ParseRegFile(text, &keys, &error))
+    throw Failure(file + ": " + error + "; nothing was changed");
   std::vector<std::string> skipped;
   if (!ApplyRegFile(keys, &skipped, &error)) throw Failure(error);
   for (const std::string& name : skipped)

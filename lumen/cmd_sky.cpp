@@ -58,9 +58,10 @@ void PrintLine(const std::string& text) { PrintText(text); }
 }  // namespace
 
 int RunSky(const CommandArgs& argv) {
-  const Args args(argv, {{"--lat", true}, {"--lon", true}, {"--bias", true}, {"--zone", true},
-                         {"--date", true}},
-                  0, 0);
+  const Args args(
+      argv,
+      {{"--lat", true}, {"--lon", true}, {"--bias", true}, {"--zone", true}, {"--date", true}}, 0,
+      0);
   if (!args.Has("--lat") || !args.Has("--lon")) throw UsageError("--lat and --lon are needed");
   if (args.Has("--bias") && args.Has("--zone")) throw UsageError("give --bias or --zone, not both");
   const CDateTime date = DateOption(args);
@@ -68,7 +69,8 @@ int RunSky(const CommandArgs& argv) {
   place.latitude = static_cast<float>(ParseNumber(args.Get("--lat"), "--lat", -90, 90));
   place.longitude = static_cast<float>(ParseNumber(args.Get("--lon"), "--lon", -180, 180));
   if (args.Has("--bias")) {
-    place.bias = static_cast<int32_t>(ParseInteger(args.Get("--bias"), "--bias", -24 * 60, 24 * 60));
+    place.bias =
+        static_cast<int32_t>(ParseInteger(args.Get("--bias"), "--bias", -24 * 60, 24 * 60));
   } else if (args.Has("--zone")) {
     place.SetZoneKey(FindZone(args.Get("--zone")).zoneKey);
     ResolveZone(place, Noon(date));
@@ -93,8 +95,8 @@ int RunZones(const CommandArgs& argv) {
   for (int i = 0; EnumTimeZone(root, i, zone); ++i) {
     int bias = 0;
     const std::string name = ReadTimeZone(zone.zoneKey, moment, &bias);
-    std::printf("%s\t%s\t%s\t%d\n", zone.zoneKey, TerminalText(zone.zoneName).c_str(),
-                name.c_str(), bias);
+    std::printf("%s\t%s\t%s\t%d\n", zone.zoneKey, TerminalText(zone.zoneName).c_str(), name.c_str(),
+                bias);
   }
   RegCloseKey(root);
   return 0;
@@ -113,8 +115,10 @@ int RunPlaces(const CommandArgs& argv) {
 }
 
 int RunPlacesSet(const CommandArgs& argv) {
-  const Args args(argv, {{"--name", true}, {"--lat", true}, {"--lon", true}, {"--zone", true}}, 1, 1);
-  const int index = static_cast<int>(ParseInteger(args.Positional()[0], "N", 0, CLocationStore::kCount - 1));
+  const Args args(argv, {{"--name", true}, {"--lat", true}, {"--lon", true}, {"--zone", true}}, 1,
+                  1);
+  const int index =
+      static_cast<int>(ParseInteger(args.Positional()[0], "N", 0, CLocationStore::kCount - 1));
   if (!args.Has("--name") || !args.Has("--lat") || !args.Has("--lon"))
     throw UsageError("--name, --lat and --lon are needed");
   const std::string name = args.Get("--name");

@@ -2,7 +2,8 @@
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
-      {"report", "[--now \"YYYY-MM-DD HH:MM:SS\"]", "Print the day's report, as Orrery shows it first.",
+      {"report", "[--now \"YYYY-MM-DD HH:MM:SS\"]",
+       "Print the day's report, as Orrery shows it first.",
        "Options:\n"
        "  --now \"YYYY-MM-DD HH:MM:SS\"  the moment of the report (default: now)\n"
        "\n"
@@ -23,7 +24,8 @@ const std::vector<Command>& AllCommands() {
        "                     (with neither: the whole-hour zone of the longitude)\n"
        "  --date YYYY-MM-DD  the date (default: today)\n",
        RunSky},
-      {"quote", "FILE [--date YYYY-MM-DD] [--info]", "Print the day's quotation of a quotation file.",
+      {"quote", "FILE [--date YYYY-MM-DD] [--info]",
+       "Print the day's quotation of a quotation file.",
        "Options:\n"
        "  --date YYYY-MM-DD  the date (default: today)\n"
        "  --info             print the file's title, subtitle and cycle length instead\n"
@@ -32,7 +34,8 @@ const std::vector<Command>& AllCommands() {
        "ESC as ^[, other controls but tab and line feed as ^ and a letter, DEL as\n"
        "^? and the C1 controls (U+0080 to U+009F) as U+FFFD.\n",
        RunQuote},
-      {"generate", "SOURCE [--new]", "Generate the quotation file (.day) beside a quotation source.",
+      {"generate", "SOURCE [--new]",
+       "Generate the quotation file (.day) beside a quotation source.",
        "Options:\n"
        "  --new  create the empty source first when SOURCE does not exist\n",
        RunGenerate},
@@ -61,7 +64,8 @@ const std::vector<Command>& AllCommands() {
        "  --annual TEXT      the note for this day in every year (\"\" removes it)\n"
        "  --remind 0|1       remind of the notes in the five days before\n",
        RunNotesSet, true},
-      {"notes salvage", "FILE OUT", "Recover the whole months of a damaged notes file into a new one.",
+      {"notes salvage", "FILE OUT",
+       "Recover the whole months of a damaged notes file into a new one.",
        "Reads the months of FILE (a year file or the annual file) one after another\n"
        "and writes every month that still reads completely into OUT, a new notes\n"
        "file (an existing OUT is never replaced); the other months are empty there.\n"

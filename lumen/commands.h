@@ -9,10 +9,10 @@
 using CommandArgs = std::vector<std::string>;
 
 struct Command {
-  const char* name;     // "notes set"
-  const char* synopsis; // the arguments after the name
-  const char* summary;  // one line for the command list
-  const char* details;  // the options, for --help
+  const char* name;      // "notes set"
+  const char* synopsis;  // the arguments after the name
+  const char* summary;   // one line for the command list
+  const char* details;   // the options, for --help
   int (*run)(const CommandArgs& args);
   // Reads or writes Orrery's settings: main refuses to run it while a
   // settings file cannot be used.

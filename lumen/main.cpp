@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     // A group name alone ("reg") lists its commands.
     std::string group;
     for (const Command& c : AllCommands())
-      if (std::string(c.name).rfind(first + " ", 0) == 0) group += std::string("  lumen ") + c.name + "\n";
+      if (std::string(c.name).rfind(first + " ", 0) == 0)
+        group += std::string("  lumen ") + c.name + "\n";
     if (!group.empty())
       std::fprintf(stderr, "lumen: '%s' needs a command:\n%s", first.c_str(), group.c_str());
     else
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     // profile, nor be written over.
     if (command->settings)
       for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-        if (const std::string failure = RegHiveFailure(root); !failure.empty()) throw Failure(failure);
+        if (const std::string failure = RegHiveFailure(root); !failure.empty())
+          throw Failure(failure);
     const int status = command->run(args);
     // Output that did not arrive (a full disk, a closed pipe) is a failure:
     // a backup made with "reg export > file" must not look complete.

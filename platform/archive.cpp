@@ -8,18 +8,24 @@ constexpr size_t kBufferSize = 4096;
 
 const char* CauseText(CArchiveException::Cause cause) {
   switch (cause) {
-    case CArchiveException::endOfFile: return "unexpected end of file";
-    case CArchiveException::badSchema: return "unknown file format";
-    case CArchiveException::readOnly: return "archive is loading";
-    case CArchiveException::writeOnly: return "archive is storing";
-    default: return "archive error";
+    case CArchiveException::endOfFile:
+      return "unexpected end of file";
+    case CArchiveException::badSchema:
+      return "unknown file format";
+    case CArchiveException::readOnly:
+      return "archive is loading";
+    case CArchiveException::writeOnly:
+      return "archive is storing";
+    default:
+      return "archive error";
   }
 }
 }  // namespace
 
 CArchiveException::CArchiveException(Cause cause, const std::string& file)
     : std::runtime_error(std::string(CauseText(cause)) + (file.empty() ? "" : " in " + file)),
-      m_cause(cause), m_strFileName(file) {}
+      m_cause(cause),
+      m_strFileName(file) {}
 
 CArchive::CArchive(CFile* file, Mode mode) : m_file(file), m_mode(mode), m_buffer(kBufferSize) {}
 

@@ -10,8 +10,16 @@
 
 class CArchiveException : public std::runtime_error {
 public:
-  enum Cause { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass,
-               badSchema };
+  enum Cause {
+    none,
+    genericException,
+    readOnly,
+    endOfFile,
+    writeOnly,
+    badIndex,
+    badClass,
+    badSchema
+  };
   explicit CArchiveException(Cause cause, const std::string& file = {});
   Cause m_cause;
   std::string m_strFileName;
@@ -49,11 +57,26 @@ public:
   CArchive& operator<<(uint32_t v) { return PutLE(v, 4); }
   CArchive& operator<<(uint64_t v) { return PutLE(v, 8); }
 
-  CArchive& operator>>(uint8_t& v) { v = static_cast<uint8_t>(GetLE(1)); return *this; }
-  CArchive& operator>>(uint16_t& v) { v = static_cast<uint16_t>(GetLE(2)); return *this; }
-  CArchive& operator>>(int32_t& v) { v = static_cast<int32_t>(static_cast<uint32_t>(GetLE(4))); return *this; }
-  CArchive& operator>>(uint32_t& v) { v = static_cast<uint32_t>(GetLE(4)); return *this; }
-  CArchive& operator>>(uint64_t& v) { v = GetLE(8); return *this; }
+  CArchive& operator>>(uint8_t& v) {
+    v = static_cast<uint8_t>(GetLE(1));
+    return *this;
+  }
+  CArchive& operator>>(uint16_t& v) {
+    v = static_cast<uint16_t>(GetLE(2));
+    return *this;
+  }
+  CArchive& operator>>(int32_t& v) {
+    v = static_cast<int32_t>(static_cast<uint32_t>(GetLE(4)));
+    return *this;
+  }
+  CArchive& operator>>(uint32_t& v) {
+    v = static_cast<uint32_t>(GetLE(4));
+    return *this;
+  }
+  CArchive& operator>>(uint64_t& v) {
+    v = GetLE(8);
+    return *this;
+  }
 
   // Bytes not yet read (loading only).
   uint64_t Remaining();
@@ -66,6 +89,6 @@ private:
   CFile* m_file;
   Mode m_mode;
   std::vector<uint8_t> m_buffer;
-  size_t m_pos = 0;   // next byte to read
-  size_t m_end = 0;   // bytes in the buffer
+  size_t m_pos = 0;  // next byte to read
+  size_t m_end = 0;  // bytes in the buffer
 };

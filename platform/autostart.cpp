@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kValueKey = "X-Lumen-Run-Value";
 
 bool IsExecutableFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -32,9 +32,12 @@ std::string EscapeString(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\\') out += "\\\\";
-    else if (c == ' ' && (i == 0 || i + 1 == text.size())) out += "\\s";  // kept by readers that trim
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == ' ' && (i == 0 || i + 1 == text.size()))
+      out += "\\s";  // kept by readers that trim
+    else
+      out += c;
   }
   return out;
 }
@@ -47,11 +50,21 @@ std::string UnescapeString(const std::string& text) {
       continue;
     }
     switch (text[++i]) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      default: out += text[i]; break;
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        out += text[i];
+        break;
     }
   }
   return out;
@@ -70,9 +83,12 @@ std::vector<std::string> ParseExecLine(const std::string& line) {
         inArg = true;
       }
     } else if (quoted) {
-      if (c == '\\' && i + 1 < line.size()) arg += line[++i];
-      else if (c == '"') quoted = false;
-      else arg += c;
+      if (c == '\\' && i + 1 < line.size())
+        arg += line[++i];
+      else if (c == '"')
+        quoted = false;
+      else
+        arg += c;
     } else if (c == ' ' || c == '\t') {
       if (inArg) argv.push_back(arg);
       arg.clear();
@@ -100,7 +116,7 @@ DesktopEntry ReadEntry(const std::string& path) {
   DesktopEntry entry;
   // Only a regular file is an entry: a folder or a pipe there is none (and
   // opening a pipe would wait for a writer).
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return entry;
   std::ifstream in(path, std::ios::binary);
   if (!in) return entry;
@@ -155,7 +171,8 @@ public:
     std::string text = entry.value;
     if (!entry.hasValue) {  // written by another tool: the command it runs
       text.clear();
-      for (const std::string& arg : ParseExecLine(entry.exec)) text += (text.empty() ? "" : " ") + arg;
+      for (const std::string& arg : ParseExecLine(entry.exec))
+        text += (text.empty() ? "" : " ") + arg;
     }
     RegValue value{REG_SZ, std::vector<uint8_t>(text.begin(), text.end())};
     value.data.push_back(0);
@@ -209,7 +226,7 @@ public:
 
 private:
   static bool FileExistsHere(const std::string& file) {
-    struct stat st{};
+    struct stat st {};
     return lstat(file.c_str(), &st) == 0;
   }
 
@@ -238,7 +255,8 @@ std::vector<std::string> SplitRunCommand(const std::string& command) {
   size_t end = 0;
   for (size_t i = 0; i < words.size(); ++i) {
     end = command.find(words[i], end) + words[i].size();
-    const std::string program = command.substr(command.find(words[0]), end - command.find(words[0]));
+    const std::string program =
+        command.substr(command.find(words[0]), end - command.find(words[0]));
     if (IsExecutableFile(program)) {
       std::vector<std::string> argv{program};
       argv.insert(argv.end(), words.begin() + static_cast<long>(i) + 1, words.end());
@@ -249,7 +267,8 @@ std::vector<std::string> SplitRunCommand(const std::string& command) {
   if (words.size() > 1 && AllDigits(words.back())) {
     const size_t last = command.rfind(words.back());
     std::string program = command.substr(first, last - first);
-    while (!program.empty() && (program.back() == ' ' || program.back() == '\t')) program.pop_back();
+    while (!program.empty() && (program.back() == ' ' || program.back() == '\t'))
+      program.pop_back();
     return {program, words.back()};
   }
   std::string program = command.substr(first);

@@ -65,9 +65,12 @@ std::string Utf16ToAnsi(const std::u16string& text) {
   while (i < utf8.size()) {
     size_t len = 1;
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead >= 0xF0) len = 4;
-    else if (lead >= 0xE0) len = 3;
-    else if (lead >= 0xC0) len = 2;
+    if (lead >= 0xF0)
+      len = 4;
+    else if (lead >= 0xE0)
+      len = 3;
+    else if (lead >= 0xC0)
+      len = 2;
     char* in = utf8.data() + i;
     size_t inLeft = len;
     char* outPtr = buffer;

@@ -37,16 +37,18 @@ bool IsLeapYear(int y) { return year(y).is_leap(); }
 
 int DaysInMonth(int y, int m) {
   if (m < 1 || m > 12) return 0;
-  return static_cast<int>(
-      unsigned(year_month_day_last(year(y), month_day_last(month(static_cast<unsigned>(m)))).day()));
+  return static_cast<int>(unsigned(
+      year_month_day_last(year(y), month_day_last(month(static_cast<unsigned>(m)))).day()));
 }
 
-CDateTime::CDateTime(int y, int mo, int d, int h, int mi, int s) { SetDateTime(y, mo, d, h, mi, s); }
+CDateTime::CDateTime(int y, int mo, int d, int h, int mi, int s) {
+  SetDateTime(y, mo, d, h, mi, s);
+}
 
 bool CDateTime::SetDateTime(int y, int mo, int d, int h, int mi, int s) {
   const bool ok = y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 &&
-                  d <= DaysInMonth(y, mo) && h >= 0 && h <= 23 && mi >= 0 && mi <= 59 &&
-                  s >= 0 && s <= 59;
+                  d <= DaysInMonth(y, mo) && h >= 0 && h <= 23 && mi >= 0 && mi <= 59 && s >= 0 &&
+                  s <= 59;
   if (!ok) {
     m_seconds = 0;
     m_status = invalid;

@@ -52,9 +52,9 @@ public:
 
   // Fields of a valid value; -1 for an invalid one.
   int GetYear() const;
-  int GetMonth() const;      // 1..12
-  int GetDay() const;        // 1..31
-  int GetHour() const;       // 0..23
+  int GetMonth() const;  // 1..12
+  int GetDay() const;    // 1..31
+  int GetHour() const;   // 0..23
   int GetMinute() const;
   int GetSecond() const;
   int GetDayOfWeek() const;  // 1 = Sunday .. 7 = Saturday, as the framework counts
@@ -91,7 +91,9 @@ public:
   bool operator>=(const CDateTime& o) const { return BothValid(o) && m_seconds >= o.m_seconds; }
 
 private:
-  static long long FloorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+  static long long FloorDiv(long long a, long long b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+  }
   bool BothValid(const CDateTime& o) const { return IsValid() && o.IsValid(); }
   void SetSeconds(long long seconds);
 

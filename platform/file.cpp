@@ -17,7 +17,7 @@ constexpr off_t kLockBase = 0x7FFFFFFFFFFF0000LL;
 enum LockByte { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite };
 
 bool PlaceReadLock(int fd, LockByte byte) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kLockBase + byte;
@@ -27,7 +27,7 @@ bool PlaceReadLock(int fd, LockByte byte) {
 
 // Whether another open file description holds the byte.
 bool HeldByOthers(int fd, LockByte byte) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kLockBase + byte;
@@ -38,25 +38,33 @@ bool HeldByOthers(int fd, LockByte byte) {
 
 CFileException::Cause CauseOf(int err) {
   switch (err) {
-    case ENOENT: return CFileException::fileNotFound;
+    case ENOENT:
+      return CFileException::fileNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return CFileException::accessDenied;
+    case EROFS:
+      return CFileException::accessDenied;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return CFileException::badPath;
+    case ELOOP:
+      return CFileException::badPath;
     case ENOSPC:
-    case EDQUOT: return CFileException::diskFull;
-    default: return CFileException::generic;
+    case EDQUOT:
+      return CFileException::diskFull;
+    default:
+      return CFileException::generic;
   }
 }
 
 }  // namespace
 
 CFileException::CFileException(Cause cause, const std::string& file, int osError)
-    : std::runtime_error("file error on " + file + (osError ? ": " + std::string(std::strerror(osError)) : "")),
-      m_cause(cause), m_strFileName(file), m_lOsError(osError) {}
+    : std::runtime_error("file error on " + file +
+                         (osError ? ": " + std::string(std::strerror(osError)) : "")),
+      m_cause(cause),
+      m_strFileName(file),
+      m_lOsError(osError) {}
 
 CFile::~CFile() { Close(); }
 
@@ -88,7 +96,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
     canLock = false;
   }
   if (fd < 0) return fail(errno == ENXIO ? CFileException::accessDenied : CauseOf(errno));
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return fail(CFileException::accessDenied);
@@ -184,7 +192,7 @@ void CFile::Write(const void* buffer, size_t count) {
 }
 
 uint64_t CFile::GetLength() const {
-  struct stat st{};
+  struct stat st {};
   if (m_fd < 0 || fstat(m_fd, &st) != 0) throw CFileException(CFileException::generic, m_path);
   return static_cast<uint64_t>(st.st_size);
 }
@@ -195,7 +203,8 @@ void CFile::SetLength(uint64_t length) {
 }
 
 void CFile::SeekToBegin() {
-  if (m_fd < 0 || lseek(m_fd, 0, SEEK_SET) < 0) throw CFileException(CFileException::generic, m_path);
+  if (m_fd < 0 || lseek(m_fd, 0, SEEK_SET) < 0)
+    throw CFileException(CFileException::generic, m_path);
 }
 
 uint64_t CFile::GetPosition() const {
@@ -209,7 +218,7 @@ void CFile::Flush() {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 

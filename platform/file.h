@@ -13,8 +13,16 @@
 
 class CFileException : public std::runtime_error {
 public:
-  enum Cause { none, generic, fileNotFound, badPath, accessDenied, sharingViolation, diskFull,
-               endOfFile };
+  enum Cause {
+    none,
+    generic,
+    fileNotFound,
+    badPath,
+    accessDenied,
+    sharingViolation,
+    diskFull,
+    endOfFile
+  };
   CFileException(Cause cause, const std::string& file, int osError = 0);
   Cause m_cause;
   std::string m_strFileName;

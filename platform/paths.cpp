@@ -13,7 +13,7 @@
 namespace {
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -46,7 +46,7 @@ std::string InstalledDataDirectory() {
   const std::string exeDir = PathDirectory(GetModuleFileName());
   if (exeDir.empty()) return {};
   const std::string dir = exeDir + LUMEN_DATA_FROM_BIN;
-  struct stat st{};
+  struct stat st {};
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir + "/" : std::string();
 }
 

@@ -9,8 +9,8 @@
 #include <mutex>
 
 struct RegKeyHandle {
-  int root;              // 0 = HKEY_CURRENT_USER, 1 = HKEY_LOCAL_MACHINE
-  std::string path;      // components joined by '\', no leading or trailing '\'
+  int root;          // 0 = HKEY_CURRENT_USER, 1 = HKEY_LOCAL_MACHINE
+  std::string path;  // components joined by '\', no leading or trailing '\'
   uint32_t access;
   bool predefined;
 };
@@ -128,9 +128,7 @@ std::string ChildPath(HKEY parent, const std::string& subKey) {
   return path;
 }
 
-bool WantsWrite(uint32_t access) {
-  return (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
-}
+bool WantsWrite(uint32_t access) { return (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0; }
 
 std::shared_ptr<RegistryHive> HiveOf(int root) {
   State& s = GetState();

@@ -39,7 +39,8 @@ thread_local std::vector<sqlite3_stmt*> t_heldStatements;
 
 // A statement of the connection with this text that nobody holds, or null.
 sqlite3_stmt* IdleStatement(sqlite3* db, const char* sql) {
-  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt)) {
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt;
+       stmt = sqlite3_next_stmt(db, stmt)) {
     if (std::strcmp(sqlite3_sql(stmt), sql) != 0) continue;
     if (std::find(t_heldStatements.begin(), t_heldStatements.end(), stmt) == t_heldStatements.end())
       return stmt;
@@ -77,12 +78,14 @@ public:
     return *this;
   }
   Statement& Bind(int i, const std::string& v) {
-    if (m_stmt) sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    if (m_stmt)
+      sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Statement& BindBlob(int i, const std::vector<uint8_t>& v) {
-    if (m_stmt) sqlite3_bind_blob(m_stmt, i, v.empty() ? "" : static_cast<const void*>(v.data()),
-                                  static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    if (m_stmt)
+      sqlite3_bind_blob(m_stmt, i, v.empty() ? "" : static_cast<const void*>(v.data()),
+                        static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
   // SQLITE_ROW, SQLITE_DONE or an error code (also the one of preparing).
@@ -93,7 +96,8 @@ public:
   long long Int(int col) { return sqlite3_column_int64(m_stmt, col); }
   std::string Text(int col) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)))
+             : std::string();
   }
   std::vector<uint8_t> Blob(int col) {
     const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(m_stmt, col));
@@ -160,12 +164,12 @@ int HasSchema(sqlite3* db, bool* has) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
 long long SizeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
@@ -342,7 +346,7 @@ RegistryHive::OpenState RegistryHive::Open() {
   if (m_db) return OpenState::kReady;
   if (!m_failure.empty()) return OpenState::kEmpty;
   m_createError.clear();
-  struct stat st{};
+  struct stat st {};
   if (stat(m_file.c_str(), &st) != 0) {
     if (errno == ENOENT) return OpenNew();
     return Fail(ErrnoReason(errno));
@@ -421,8 +425,8 @@ RegistryHive::OpenState RegistryHive::OpenExisting() {
     Close(reader);
     removeLeftovers();
     const std::string shareReason = reason;
-    reader = OpenConnection(FileUri(m_file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                            &rc, &reason);
+    reader = OpenConnection(FileUri(m_file) + "?immutable=1",
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &rc, &reason);
     if (reader) rc = Verify(reader, &reason);
     if (rc == SQLITE_OK) rc = HasSchema(reader, &m_hasSchema);
     if (rc == SQLITE_OK) {
@@ -799,12 +803,18 @@ long RegistryHive::SetValue(const std::string& path, const std::string& name,
     if (!found) return rc;
     // An existing value keeps the case of its name, as on Windows.
     Statement upd(m_db, "UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND name = ?2");
-    upd.Bind(1, id).Bind(2, name).Bind(3, static_cast<long long>(value.type)).BindBlob(4, value.data);
+    upd.Bind(1, id)
+        .Bind(2, name)
+        .Bind(3, static_cast<long long>(value.type))
+        .BindBlob(4, value.data);
     rc = upd.Step();
     if (rc != SQLITE_DONE) return rc;
     if (sqlite3_changes(m_db) == 0) {
       Statement ins(m_db, "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)");
-      ins.Bind(1, id).Bind(2, name).Bind(3, static_cast<long long>(value.type)).BindBlob(4, value.data);
+      ins.Bind(1, id)
+          .Bind(2, name)
+          .Bind(3, static_cast<long long>(value.type))
+          .BindBlob(4, value.data);
       rc = ins.Step();
       if (rc != SQLITE_DONE) return rc;
     }

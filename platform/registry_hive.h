@@ -83,9 +83,9 @@ private:
   std::string m_file;
   sqlite3* m_db = nullptr;
   bool m_hasSchema = false;
-  std::string m_failure;        // why the file cannot be used; sticky
-  std::string m_createError;    // why a missing file could not be made
-  bool m_dbReadOnly = false;    // the file, its folder or its disk refuses writes
+  std::string m_failure;      // why the file cannot be used; sticky
+  std::string m_createError;  // why a missing file could not be made
+  bool m_dbReadOnly = false;  // the file, its folder or its disk refuses writes
   std::string m_readOnlyReason;
   bool m_forcedReadOnly = false;
   int m_txnDepth = 0;

@@ -25,8 +25,10 @@ CWinApp::~CWinApp() {
 HKEY CWinApp::GetAppRegistryKey() {
   if (m_registryKey.empty() || m_profileName.empty()) return nullptr;
   HKEY software = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software", KEY_WRITE | KEY_READ, &software) != ERROR_SUCCESS &&
-      RegCreateKeyEx(HKEY_CURRENT_USER, "Software", KEY_WRITE | KEY_READ, &software) != ERROR_SUCCESS)
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software", KEY_WRITE | KEY_READ, &software) !=
+          ERROR_SUCCESS &&
+      RegCreateKeyEx(HKEY_CURRENT_USER, "Software", KEY_WRITE | KEY_READ, &software) !=
+          ERROR_SUCCESS)
     return nullptr;
   HKEY company = nullptr;
   HKEY app = nullptr;
@@ -98,8 +100,9 @@ bool CWinApp::WriteProfileString(const std::string& section, const std::string& 
   HKEY key = GetSectionKey(section);
   if (!key) return false;
   const std::string stored = value.substr(0, strnlen(value.c_str(), value.size()));
-  const long rc = RegSetValueEx(key, entry, REG_SZ, reinterpret_cast<const uint8_t*>(stored.c_str()),
-                                static_cast<uint32_t>(stored.size() + 1));
+  const long rc =
+      RegSetValueEx(key, entry, REG_SZ, reinterpret_cast<const uint8_t*>(stored.c_str()),
+                    static_cast<uint32_t>(stored.size() + 1));
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }

@@ -27,7 +27,7 @@ std::string XdgDataHome() { return FromEnv("XDG_DATA_HOME", "/.local/share"); }
 
 bool MakeDirectories(const std::string& dir) {
   if (dir.empty()) return false;
-  struct stat st{};
+  struct stat st {};
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   const auto slash = dir.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirectories(dir.substr(0, slash)))

@@ -22,16 +22,18 @@ namespace {
 
 void Grab(const QWidget* window, const std::string& path) {
   const QRect r = window->frameGeometry();
-  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-  if (!shot.save(QString::fromStdString(path))) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  QPixmap shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+  if (!shot.save(QString::fromStdString(path)))
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
 void WriteSample(const std::string& path) {
-  const char* quotes[] = {
-      "Well begun is half done.", "Slow and steady wins the race.",
-      "A journey of a thousand miles begins with a single step."};
+  const char* quotes[] = {"Well begun is half done.", "Slow and steady wins the race.",
+                          "A journey of a thousand miles begins with a single step."};
   std::ofstream out(path, std::ios::binary);
-  out << CQuoteSource::kTitleMarker << "\r\nWords of Wisdom\r\n" << CQuoteSource::kSubtitleMarker
+  out << CQuoteSource::kTitleMarker << "\r\nWords of Wisdom\r\n"
+      << CQuoteSource::kSubtitleMarker
       << "\r\nA quotation for every day of the year,\r\ngathered over many years\r\n";
   CDateTime day(1996, 1, 1, 0, 0, 0);
   for (int i = 0; i < 366; ++i, day = day.AddDays(1))

@@ -34,8 +34,10 @@ namespace {
 
 void Grab(const QWidget* window, const std::string& path) {
   const QRect r = window->frameGeometry();
-  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-  if (!shot.save(QString::fromStdString(path))) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  QPixmap shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+  if (!shot.save(QString::fromStdString(path)))
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
 // A place with the zone whose key is zoneKey.
@@ -67,8 +69,11 @@ void WriteDemoNotes() {
     int day;
     const char* dated;
     const char* annual;
-  } days[] = {{3, "Book club", ""}, {9, "", "Wedding anniversary"}, {17, "Piano lesson", ""},
-              {24, "", "Christmas Eve"}, {25, "", "Christmas Day"}};
+  } days[] = {{3, "Book club", ""},
+              {9, "", "Wedding anniversary"},
+              {17, "Piano lesson", ""},
+              {24, "", "Christmas Eve"},
+              {25, "", "Christmas Day"}};
   for (const auto& d : days) {
     if (d.day == now.GetDay()) continue;
     notes.SetDate(CDateTime(now.GetYear(), now.GetMonth(), d.day));
@@ -80,7 +85,8 @@ void WriteDemoNotes() {
 // Two quotation files in the list, the first one current.
 void WriteDemoQuotations(const std::string& folder) {
   const char* files[][4] = {
-      {"garden", "Garden Sayings", "Words from the allotment", "The garden is patient; so is the gardener."},
+      {"garden", "Garden Sayings", "Words from the allotment",
+       "The garden is patient; so is the gardener."},
       {"voyages", "Sea Voyages", "Sailors' sayings", "A calm sea never made a skilled sailor."},
   };
   CQuoteList list;
@@ -151,7 +157,8 @@ int main(int argc, char** argv) {
   };
   std::vector<std::pair<int, std::function<void()>>> steps = {
       {1500, [&] { Grab(sheet, out + "/orrery-report.png"); }},
-      {0, [&] {
+      {0,
+       [&] {
          grabModal("orrery-notes.png");
          sheet->GetReportPage().OnEditNotes();
        }},
@@ -159,7 +166,8 @@ int main(int argc, char** argv) {
       {800, [&] { Grab(sheet, out + "/orrery-dates.png"); }},
       {0, [&] { sheet->SetActivePage(2); }},
       {800, [&] { Grab(sheet, out + "/orrery-places.png"); }},
-      {0, [&] {
+      {0,
+       [&] {
          grabModal("orrery-location.png");
          sheet->GetMapPage().OnNamePosition();
        }},

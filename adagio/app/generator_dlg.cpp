@@ -66,7 +66,9 @@ CGeneratorDlg::CGeneratorDlg(QWidget* parent) : CDialog(IDD_GENERATOR, parent), 
 
 CGeneratorDlg::~CGeneratorDlg() = default;
 
-QComboBox* CGeneratorDlg::GetNameBox() const { return qobject_cast<QComboBox*>(GetDlgItem(IDC_NAME)); }
+QComboBox* CGeneratorDlg::GetNameBox() const {
+  return qobject_cast<QComboBox*>(GetDlgItem(IDC_NAME));
+}
 
 bool CGeneratorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -223,7 +225,8 @@ void CGeneratorDlg::OnEdit() {
   }
   // Without a chosen editor the desktop opens the file with its own
   // program; the file name needs no quoting then.
-  bool started = m_editor.empty() ? OpenDocument(path) : StartProgram(m_editor, QuoteParameter(path));
+  bool started =
+      m_editor.empty() ? OpenDocument(path) : StartProgram(m_editor, QuoteParameter(path));
   if (!started && m_editor.empty() && SourceExists(path)) {
     // The file is there, but the desktop has no program for it.
     const QString question = FromCrLf(LoadString(IDS_NO_PROGRAM_FOR_SOURCE));

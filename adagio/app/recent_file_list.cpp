@@ -12,7 +12,8 @@ const std::string kEmpty;
 }
 
 CRecentFileList::CRecentFileList(std::string section, std::string entryFormat, int size)
-    : m_section(std::move(section)), m_entryFormat(std::move(entryFormat)),
+    : m_section(std::move(section)),
+      m_entryFormat(std::move(entryFormat)),
       m_names(static_cast<size_t>(std::max(size, 1))) {}
 
 std::string CRecentFileList::EntryName(int index) const {

@@ -46,8 +46,8 @@ const ControlTemplate kAbout[] = {
 const DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "About Lumen Quote Generator", 274, 126, kFont, 8,
      kDlgSysMenu | kDlgModalFrame | kDlgContextHelp, kAbout, std::size(kAbout)},
-    {IDD_GENERATOR, "Lumen Quote File Generator", 290, 104, kFont, 8,
-     kDlgSysMenu | kDlgContextHelp, kGenerator, std::size(kGenerator)},
+    {IDD_GENERATOR, "Lumen Quote File Generator", 290, 104, kFont, 8, kDlgSysMenu | kDlgContextHelp,
+     kGenerator, std::size(kGenerator)},
 };
 
 const UiResources kResources = {

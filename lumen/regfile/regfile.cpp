@@ -140,7 +140,8 @@ public:
     for (;;) {
       SkipBlanks();
       const std::string digits = HexDigits(3);
-      if (digits.empty() || digits.size() > 2) return Fail(error, "expected a byte of two hex digits");
+      if (digits.empty() || digits.size() > 2)
+        return Fail(error, "expected a byte of two hex digits");
       out->push_back(static_cast<uint8_t>(std::stoul(digits, nullptr, 16)));
       SkipBlanks();
       if (AtEnd()) return true;
@@ -270,8 +271,7 @@ std::string RootName(HKEY root) {
 std::string FormatRegValue(const RegFileValue& value) {
   const std::string name = value.name.empty() ? "@" : Quote(value.name);
   if (value.type == REG_SZ && IsPlainString(value.data))
-    return name + "=" +
-           Quote(std::string(value.data.begin(), value.data.end() - 1));
+    return name + "=" + Quote(std::string(value.data.begin(), value.data.end() - 1));
   if (value.type == REG_DWORD && value.data.size() == 4) {
     const uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
                        (static_cast<uint32_t>(value.data[3]) << 24);
@@ -324,7 +324,8 @@ bool ExportRegistry(HKEY root, const std::string& path, std::string* out, std::s
   }
   RegCloseKey(key);
   std::string text;
-  if (!ExportKey(root, path, !path.empty() && IsReadOnlySubtree(root, path), &text, error)) return false;
+  if (!ExportKey(root, path, !path.empty() && IsReadOnlySubtree(root, path), &text, error))
+    return false;
   if (const long end = snapshot.Commit(); end != ERROR_SUCCESS) {
     *error = CallError("read", root, path, end);
     return false;
@@ -376,7 +377,8 @@ bool ParseRegFile(const std::string& text, std::vector<RegFileKey>* keys, std::s
     const std::string content = Trim(raw);
     if (content.empty() || content[0] == ';') continue;
     if (!headerSeen) {
-      if (content != kRegFileHeader) return fail(line, std::string("expected \"") + kRegFileHeader + "\"");
+      if (content != kRegFileHeader)
+        return fail(line, std::string("expected \"") + kRegFileHeader + "\"");
       headerSeen = true;
       continue;
     }
@@ -387,18 +389,21 @@ bool ParseRegFile(const std::string& text, std::vector<RegFileKey>* keys, std::s
       RegFileKey key;
       key.line = line;
       if (!SplitKeyName(name, &key.root, &key.path))
-        return fail(line, "unknown root key in '" + name + "' (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE)");
+        return fail(line,
+                    "unknown root key in '" + name + "' (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE)");
       keys->push_back(key);
       continue;
     }
-    if (content[0] != '"' && content[0] != '@') return fail(line, "not a key, a value or a comment");
+    if (content[0] != '"' && content[0] != '@')
+      return fail(line, "not a key, a value or a comment");
     if (keys->empty()) return fail(line, "a value before the first key");
     RegFileValue value;
     std::string why;
     if (!ParseValueLine(content, &value, &why)) return fail(line, why);
     keys->back().values.push_back(value);
   }
-  if (!headerSeen) return fail(number == 0 ? 1 : number, std::string("expected \"") + kRegFileHeader + "\"");
+  if (!headerSeen)
+    return fail(number == 0 ? 1 : number, std::string("expected \"") + kRegFileHeader + "\"");
   return true;
 }
 
@@ -442,7 +447,8 @@ bool ApplyRegFile(const std::vector<RegFileKey>& keys, std::vector<std::string>*
       const RegFileValue& v = k.values[i];
       rc = RegSetValueEx(key, v.name, v.type, v.data.data(), static_cast<uint32_t>(v.data.size()));
     }
-    if (rc != ERROR_SUCCESS) *error = CallError("write", k.root, k.path, rc) + "; nothing was changed";
+    if (rc != ERROR_SUCCESS)
+      *error = CallError("write", k.root, k.path, rc) + "; nothing was changed";
     if (key) RegCloseKey(key);
     if (rc != ERROR_SUCCESS) return false;
   }

@@ -75,8 +75,7 @@ bool CScdApp::CheckDayNumber(const std::string& commandLine, const CDateTime& no
   return !AlreadyStartedToday(commandLine, now);
 }
 
-bool CScdApp::InitInstance(const std::string& commandLine, const CDateTime& now,
-                           unsigned showCmd) {
+bool CScdApp::InitInstance(const std::string& commandLine, const CDateTime& now, unsigned showCmd) {
   return CheckDayNumber(commandLine, now) && InitWindows(now, showCmd);
 }
 
@@ -108,8 +107,10 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   sheet->SetDocument(m_doc.get());
   sheet->GetReportPage().Refresh();
   // Notes written meanwhile by lumen or another program show at once.
-  m_watcher = new CNotesWatcher(m_doc->GetNoteStore(), [sheet] { sheet->RefreshNotesViews(); }, sheet);
-  QObject::connect(sheet, &CScdSheet::notesDirectoryChanged, m_watcher.data(), &CNotesWatcher::Rewatch);
+  m_watcher = new CNotesWatcher(
+      m_doc->GetNoteStore(), [sheet] { sheet->RefreshNotesViews(); }, sheet);
+  QObject::connect(sheet, &CScdSheet::notesDirectoryChanged, m_watcher.data(),
+                   &CNotesWatcher::Rewatch);
   return true;
 }
 
@@ -147,12 +148,13 @@ void CScdApp::SavePlacesAsking() {
     // Unreadable settings were named at start; nothing can be written then.
     const bool unreadable = !RegHiveFailure(HKEY_LOCAL_MACHINE).empty();
     if (CSessionEnd::IsEnding() || unreadable || !qApp) {
-      if (!unreadable) std::fprintf(stderr, "Orrery: the places could not be saved: %s\n", error.c_str());
+      if (!unreadable)
+        std::fprintf(stderr, "Orrery: the places could not be saved: %s\n", error.c_str());
       break;
     }
     const QString text = ToQ(LoadString(IDS_PLACES_NOT_SAVED)).arg(ToQ(error));
-    if (AfxMessageBox(nullptr, text, MB_RETRYCANCEL | MB_ICONERROR, ToQ(LoadString(IDS_APP_TITLE))) !=
-        IDRETRY)
+    if (AfxMessageBox(nullptr, text, MB_RETRYCANCEL | MB_ICONERROR,
+                      ToQ(LoadString(IDS_APP_TITLE))) != IDRETRY)
       break;
   }
   // Told and declined: the destructor must not write them behind the user's back.

@@ -34,7 +34,7 @@ std::string WithSeparator(std::string dir) {
 
 // The file a save writes: through a symbolic link to the file it names.
 std::string SaveTarget(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char* real = realpath(path.c_str(), nullptr);
   if (!real) return path;
@@ -58,7 +58,7 @@ bool ListDirectory(const std::string& dir, std::vector<std::string>* names) {
 // Why what path names cannot be read as a file, or "" when it can be opened
 // for reading (a pipe is never waited on).
 std::string UnreadableReason(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return "it is a folder";
   if (S_ISFIFO(st.st_mode)) return "it is a pipe";
@@ -70,7 +70,8 @@ std::string UnreadableReason(const std::string& path) {
 }
 
 bool SameDirectory(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -106,8 +107,10 @@ bool CNoteStore::IsYearFileName(const std::string& name) {
   if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
     return false;
-  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::string digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   return YearFileName(std::atoi(digits.c_str())) == name;
 }
 
@@ -159,7 +162,9 @@ bool CNoteStore::LoadYearFile() {
   return LoadKind(YearPath(m_date.GetYear()), m_yearFile, m_dated, m_yearSeen);
 }
 
-bool CNoteStore::LoadAnnualFile() { return LoadKind(AnnualPath(), m_annualFile, m_annual, m_annualSeen); }
+bool CNoteStore::LoadAnnualFile() {
+  return LoadKind(AnnualPath(), m_annualFile, m_annual, m_annualSeen);
+}
 
 bool CNoteStore::SaveKind(const std::string& path, CFile& handle, CUseNote& notes, Seen& seen) {
   if (path.empty()) {
@@ -206,7 +211,8 @@ bool CNoteStore::SaveKind(const std::string& path, CFile& handle, CUseNote& note
   notes = merged;
   seen.identity = IdentityOf(target);
   seen.readable = true;
-  if (handle.IsOpen()) handle.Open(path, CFile::modeRead | CFile::shareDenyNone);  // hold the new file
+  if (handle.IsOpen())
+    handle.Open(path, CFile::modeRead | CFile::shareDenyNone);  // hold the new file
   return true;
 }
 
@@ -376,8 +382,10 @@ bool CNoteStore::RefreshKind(const std::string& path, CFile& handle, CUseNote& n
       notes.MergeUnder(disk);
       seen.identity = identity;
       seen.readable = true;
-      if (reader.IsOpen()) handle.Open(path, CFile::modeRead | CFile::shareDenyNone);
-      else handle.Close();
+      if (reader.IsOpen())
+        handle.Open(path, CFile::modeRead | CFile::shareDenyNone);
+      else
+        handle.Close();
       return !notes.SameDays(before);
     }
     case NotesRead::damaged:
@@ -416,7 +424,7 @@ bool CNoteStore::MovePersonalDirectory(const std::string& path, std::string* err
   if (error) error->clear();
   if (path.empty()) return fail("no folder was given");
   if (!HasDirectory()) return fail("there is no notes folder to move from");
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return fail("'" + path + "' is not a folder");
   if (SameDirectory(m_directory, path))
@@ -433,7 +441,7 @@ bool CNoteStore::MovePersonalDirectory(const std::string& path, std::string* err
     for (const std::string& name : names)
       if (name == annual || IsYearFileName(name)) files.push_back(name);
     for (const std::string& name : files) {
-      struct stat taken{};
+      struct stat taken {};
       if (lstat((to + name).c_str(), &taken) == 0)
         return fail("'" + to + "' already holds a file named '" + name + "'");
     }

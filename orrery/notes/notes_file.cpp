@@ -63,7 +63,7 @@ bool ReplaceFile(const std::string& target, CUseNote& notes, bool* made) {
   // The old file's permissions; a new file keeps the temporary's. Best
   // effort only: some file systems (FAT on a memory stick) refuse modes they
   // cannot hold, and that must not make every save fail.
-  struct stat st{};
+  struct stat st {};
   if (stat(target.c_str(), &st) == 0) (void)chmod(temp.c_str(), st.st_mode & 07777);
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     std::remove(temp.c_str());
@@ -98,10 +98,16 @@ NotesRead ReadNotesFile(CFile& handle, const std::string& path, CUseNote& notes,
       }
     } else {
       switch (cause) {
-        case CFileException::fileNotFound: result = NotesRead::missing; break;
+        case CFileException::fileNotFound:
+          result = NotesRead::missing;
+          break;
         // Not a regular file, or not readable.
-        case CFileException::accessDenied: result = NotesRead::damaged; break;
-        default: result = NotesRead::failed; break;
+        case CFileException::accessDenied:
+          result = NotesRead::damaged;
+          break;
+        default:
+          result = NotesRead::failed;
+          break;
       }
     }
     const FileIdentity after = IdentityOf(path);
@@ -130,15 +136,15 @@ bool SaveNotesFile(const std::string& path, CUseNote& notes) {
   CFile guard;
   const bool exists = FileExists(target);
   bool ok = false;
-  if (!exists || guard.Open(target, CFile::modeWrite | CFile::modeNoTruncate |
-                                        CFile::shareDenyWrite)) {
+  if (!exists ||
+      guard.Open(target, CFile::modeWrite | CFile::modeNoTruncate | CFile::shareDenyWrite)) {
     bool made = false;
     ok = ReplaceFile(target, notes, &made);
     if (!made) {
       try {
-        if (guard.IsOpen() || guard.Open(target, CFile::modeWrite | CFile::modeCreate |
-                                                     CFile::modeNoTruncate |
-                                                     CFile::shareDenyWrite)) {
+        if (guard.IsOpen() ||
+            guard.Open(target, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate |
+                                   CFile::shareDenyWrite)) {
           if (!exists) (void)chmod(target.c_str(), kNotesFileMode & ~ProcessUmask());
           WriteNotes(guard, notes);
           guard.Flush();
@@ -162,7 +168,8 @@ bool WriteNewNotesFile(const std::string& path, CUseNote& notes, std::string* er
   bool made = false;
   const std::string temp = WriteTemporary(path, notes, &made);
   if (temp.empty())
-    return fail(made ? "cannot write '" + path + "'" : "cannot create a file beside '" + path + "'");
+    return fail(made ? "cannot write '" + path + "'"
+                     : "cannot create a file beside '" + path + "'");
   const int err = MoveNoReplace(temp, path);
   if (err != 0) {
     std::remove(temp.c_str());
@@ -180,8 +187,10 @@ int SalvageNotesFile(const std::string& path, CUseNote& notes, std::string* erro
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &cause)) {
     if (error) {
       *error = "cannot open '" + path + "'";
-      if (cause == CFileException::fileNotFound) *error += ": no such file";
-      else if (cause == CFileException::accessDenied) *error += ": not a readable file";
+      if (cause == CFileException::fileNotFound)
+        *error += ": no such file";
+      else if (cause == CFileException::accessDenied)
+        *error += ": not a readable file";
     }
     return -1;
   }

@@ -17,7 +17,7 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
 
 FileIdentity IdentityOf(const std::string& path) {
   FileIdentity id;
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     id.unknown = errno != ENOENT && errno != ENOTDIR;
     id.exists = id.unknown;
@@ -38,9 +38,9 @@ NotesLock::NotesLock(const std::string& directory, Kind kind) {
   m_fd = kind == exclusive ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
                            : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (m_fd < 0) return;
-  struct stat st{};
+  struct stat st {};
   if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = kind == exclusive ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
@@ -92,7 +92,7 @@ std::string KeepAside(const std::string& path) {
 int CopyNewFile(const std::string& from, const std::string& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return errno;
-  struct stat st{};
+  struct stat st {};
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(in);

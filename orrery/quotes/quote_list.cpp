@@ -181,8 +181,7 @@ int CQuoteList::AddFile(const std::string& path) {
     if (!ReadQuoteFile(file, full, document)) return 0;
   }
   int slot = 1;
-  while (slot <= kSlots && !m_names[slot - 1].empty() && !SamePath(GetFullPath(slot), full))
-    ++slot;
+  while (slot <= kSlots && !m_names[slot - 1].empty() && !SamePath(GetFullPath(slot), full)) ++slot;
   if (slot > kSlots) slot = kSlots;
   m_directories[slot - 1] = directory;
   m_names[slot - 1] = name;

@@ -71,7 +71,10 @@ std::string CGreeting::GetGreeting() const {
     k = (s + m + d) % kSayings + 1;
     if (s >= 40) {
       // Occasions, in order: a later one that holds wins.
-      const struct { bool holds; int item; } occasions[] = {
+      const struct {
+        bool holds;
+        int item;
+      } occasions[] = {
           {h >= 13 && h <= 16 && w == kFriday, 1},
           {d == 1 && h < 12, 7},
           {y >= 341, 2},

@@ -108,8 +108,11 @@ std::string CReportDoc::SkySection(bool withHeader) {
   if (format.empty()) format = "%d %B %Y   %A";
   std::string head = m_reportDate.Format(format.c_str()) + " - " +
                      std::string(m_location.name, strnlen(m_location.name, sizeof m_location.name));
-  if (home) head += "  (Home Location)";
-  else head += " Position: (" + Coordinate(m_location.latitude) + ", " + Coordinate(m_location.longitude) + ")";
+  if (home)
+    head += "  (Home Location)";
+  else
+    head += " Position: (" + Coordinate(m_location.latitude) + ", " +
+            Coordinate(m_location.longitude) + ")";
   head += kCrLf;
   head += "TimeZone: " + zone + kCrLf;
 

@@ -3,9 +3,9 @@
 
 // Strings
 enum : unsigned {
-  IDS_APP_TITLE = 103,        // "Lumen Almanac"
-  IDS_DATE_LINE_FORMAT = 104, // "%A, %d %B %Y %I:%M %p"
-  IDS_REGISTRY_KEY = 105,     // "Vantrel Software\Lumen Almanac"
+  IDS_APP_TITLE = 103,         // "Lumen Almanac"
+  IDS_DATE_LINE_FORMAT = 104,  // "%A, %d %B %Y %I:%M %p"
+  IDS_REGISTRY_KEY = 105,      // "Vantrel Software\Lumen Almanac"
   IDS_RUN_KEY = 114,
   IDS_NO_REGISTRY_ACCESS = 115,
   IDS_REPORT_DATE_FORMAT = 116,

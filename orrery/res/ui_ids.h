@@ -15,7 +15,7 @@ enum : unsigned {
 
 // Menus, icons and bitmaps.
 enum : unsigned {
-  IDR_MAINFRAME = 128,     // icon 128 and the main window's popup menu 128
+  IDR_MAINFRAME = 128,  // icon 128 and the main window's popup menu 128
   IDR_REPORT_MENU = 114,
   IDR_DATES_MENU = 115,
   IDR_NOTES_MENU = 118,

@@ -34,8 +34,10 @@ const ControlTemplate kInfo[] = {
 const ControlTemplate kAbout[] = {
     {-1, K::Picture, "", 8, 7, 101, 94, kCentre | kSunken, IDB_PICTURE},
     {-1, K::GroupBox, "Lumen Celestial Calendar", 114, 7, 152, 46, 0, 0},
-    {-1, K::Static, "Your day planner: notes for every date, the Sun and the Moon for your places, "
-     "and a quotation for each day.", 124, 16, 134, 25, 0, 0},
+    {-1, K::Static,
+     "Your day planner: notes for every date, the Sun and the Moon for your places, "
+     "and a quotation for each day.",
+     124, 16, 134, 25, 0, 0},
     {-1, K::Static, "Version " LUMEN_VERSION, 124, 42, 134, 9, 0, 0},
     {-1, K::GroupBox, "Current Quotation File", 114, 54, 152, 47, 0, 0},
     {IDC_QUOTE_TITLE, K::Static, "", 124, 63, 134, 9, 0, 0},
@@ -46,8 +48,10 @@ const ControlTemplate kAbout[] = {
 };
 
 const ControlTemplate kNotes[] = {
-    {IDC_DATED_NOTES, K::Edit, "", 7, 35, 237, 35, kMultiLine | kVScroll | kWantReturn | kBorder | kTabStop, 0},
-    {IDC_ANNUAL_NOTES, K::Edit, "", 7, 82, 237, 23, kMultiLine | kVScroll | kWantReturn | kBorder | kTabStop, 0},
+    {IDC_DATED_NOTES, K::Edit, "", 7, 35, 237, 35,
+     kMultiLine | kVScroll | kWantReturn | kBorder | kTabStop, 0},
+    {IDC_ANNUAL_NOTES, K::Edit, "", 7, 82, 237, 23,
+     kMultiLine | kVScroll | kWantReturn | kBorder | kTabStop, 0},
     {IDC_REMIND, K::CheckBox, "Remind me in advance", 7, 112, 177, 10, kTabStop, 0},
     {IDC_NOTES_CLOSE, K::PushButton, "Close", 195, 108, 50, 14, kDefault | kTabStop, 0},
     {IDC_NOTES_CAPTION, K::Static, "", 7, 1, 225, 19, kBorder, 0},
@@ -59,7 +63,8 @@ const ControlTemplate kNotes[] = {
 
 const ControlTemplate kDates[] = {
     {IDC_TODAY, K::PushButton, "&Today", 265, 108, 56, 16, kTabStop, 0},
-    {IDC_NOTES_VIEW, K::Edit, "", 233, 21, 88, 79, kMultiLine | kReadOnly | kVScroll | kBorder | kTabStop, 0},
+    {IDC_NOTES_VIEW, K::Edit, "", 233, 21, 88, 79,
+     kMultiLine | kReadOnly | kVScroll | kBorder | kTabStop, 0},
     {-1, K::Static, "Notes:", 233, 9, 35, 8, 0, 0},
     {IDC_CALENDAR, K::Custom, "", 7, 2, 221, 124, kTabStop, 0},
 };
@@ -90,8 +95,10 @@ const ControlTemplate kOptions[] = {
     {IDC_GREET, K::CheckBox, "Greetings at Startup", 222, 88, 90, 9, kTabStop, 0},
     {IDC_FIRST_NAME, K::Edit, "", 263, 105, 51, 13, kBorder | kAutoHScroll | kTabStop, 0},
     {-1, K::GroupBox, "Show \"Lumen Almanac\"", 7, 70, 200, 54, kGroup, 0},
-    {IDC_START_ON_REQUEST, K::RadioButton, "Only when I request it", 14, 82, 160, 10, kGroup | kTabStop, 0},
-    {IDC_START_DAILY, K::RadioButton, "The first time I start my computer each day", 14, 96, 160, 10, 0, 0},
+    {IDC_START_ON_REQUEST, K::RadioButton, "Only when I request it", 14, 82, 160, 10,
+     kGroup | kTabStop, 0},
+    {IDC_START_DAILY, K::RadioButton, "The first time I start my computer each day", 14, 96, 160,
+     10, 0, 0},
     {IDC_START_ALWAYS, K::RadioButton, "Every time I start my computer", 14, 110, 160, 10, 0, 0},
     {-1, K::Static, "First Name:", 222, 107, 40, 11, kGroup, 0},
 };
@@ -114,7 +121,8 @@ const ControlTemplate kLocation[] = {
 };
 
 const DialogTemplate kDialogs[] = {
-    {IDD_ABOUTBOX, "About Lumen Almanac", 274, 126, kFont, 8, kDlgSysMenu, kAbout, std::size(kAbout)},
+    {IDD_ABOUTBOX, "About Lumen Almanac", 274, 126, kFont, 8, kDlgSysMenu, kAbout,
+     std::size(kAbout)},
     {IDD_REPORT, "Report", 328, 128, kFont, 8, 0, kReport, std::size(kReport)},
     {IDD_DATES, "Dates", 328, 128, kFont, 8, 0, kDates, std::size(kDates)},
     {IDD_PLACES, "Places", 328, 128, kFont, 8, 0, kPlaces, std::size(kPlaces)},
@@ -133,14 +141,18 @@ const MenuItemTemplate kMainMenu[] = {
 };
 
 const MenuItemTemplate kReportMenu[] = {
-    {ID_EDIT_NOTES, "&Edit Notes..."}, {ID_EDIT_COPY, "&Copy"}, {ID_EDIT_SELECT_ALL, "Select &All"},
-    {0, nullptr},                      {ID_HELP, "&What's This?"},
+    {ID_EDIT_NOTES, "&Edit Notes..."},   {ID_EDIT_COPY, "&Copy"},
+    {ID_EDIT_SELECT_ALL, "Select &All"}, {0, nullptr},
+    {ID_HELP, "&What's This?"},
 };
 
 const MenuItemTemplate kDatesMenu[] = {
-    {ID_EDIT_NOTES, "&Edit Notes..."}, {ID_SHOW_QUOTATIONS, "Show &Quotations"},
-    {ID_EDIT_COPY, "&Copy"},           {ID_EDIT_SELECT_ALL, "Select &All"},
-    {0, nullptr},                      {ID_HELP, "&What's This?"},
+    {ID_EDIT_NOTES, "&Edit Notes..."},
+    {ID_SHOW_QUOTATIONS, "Show &Quotations"},
+    {ID_EDIT_COPY, "&Copy"},
+    {ID_EDIT_SELECT_ALL, "Select &All"},
+    {0, nullptr},
+    {ID_HELP, "&What's This?"},
 };
 
 const MenuItemTemplate kNotesMenu[] = {
@@ -169,8 +181,8 @@ const MenuTemplate kMenus[] = {
 };
 
 const UiResources kResources = {
-    kDialogs, std::size(kDialogs), kMenus, std::size(kMenus),
-    ":/orrery/bitmap%1.bmp", ":/orrery/icon%1.png",
+    kDialogs,          std::size(kDialogs),     kMenus,
+    std::size(kMenus), ":/orrery/bitmap%1.bmp", ":/orrery/icon%1.png",
 };
 
 }  // namespace

@@ -46,7 +46,9 @@ std::string SectionName(int slot) { return "Location" + std::to_string(slot); }
 void CopyToField(char* field, std::size_t size, const std::string& text) {
   std::size_t length = std::min(text.size(), size - 1);
   // Do not leave the first bytes of a UTF-8 character that the cut splits.
-  auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
   if (length < text.size() && continuation(length)) {
     std::size_t start = length;
     while (start > 0 && length - start < 3 && continuation(start - 1)) --start;
@@ -104,18 +106,19 @@ bool CLocationStore::SaveSlot(int index) {
   m_tried[index] = true;
   CSettingsApp* app = GetSettingsApp();
   if (!app) {
-    if (m_saveError.empty()) m_saveError = "the places cannot be saved without the application's settings";
+    if (m_saveError.empty())
+      m_saveError = "the places cannot be saved without the application's settings";
     return false;
   }
   const std::string section = SectionName(index);
   const LocationRecord& record = m_slots[index];
   CRegTransaction transaction(HKEY_LOCAL_MACHINE);
-  bool written = transaction.IsOpen() &&
-                 app->WriteMachineProfileString(section, "Name", record.name) &&
-                 app->WriteMachineProfileString(section, "Latitude", FormatFloat(record.latitude)) &&
-                 app->WriteMachineProfileString(section, "Longitude", FormatFloat(record.longitude)) &&
-                 app->WriteMachineProfileString(section, "Time Zone", record.zoneName) &&
-                 app->WriteMachineProfileString(section, "Time Key", record.zoneKey);
+  bool written =
+      transaction.IsOpen() && app->WriteMachineProfileString(section, "Name", record.name) &&
+      app->WriteMachineProfileString(section, "Latitude", FormatFloat(record.latitude)) &&
+      app->WriteMachineProfileString(section, "Longitude", FormatFloat(record.longitude)) &&
+      app->WriteMachineProfileString(section, "Time Zone", record.zoneName) &&
+      app->WriteMachineProfileString(section, "Time Key", record.zoneKey);
   if (written) written = transaction.Commit() == ERROR_SUCCESS;
   if (!written) {
     if (m_saveError.empty()) {

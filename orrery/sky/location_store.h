@@ -8,12 +8,12 @@
 
 // One place. A plain value, always copied whole.
 struct LocationRecord {
-  char name[32] = {};       // at most 31 characters, NUL-terminated
-  float longitude = 0.0f;   // degrees, east positive
-  float latitude = 0.0f;    // degrees, north positive
-  char zoneName[80] = {};   // the zone's "Display" text, or empty
-  char zoneKey[80] = {};    // the zone's key in the time zone database, or empty
-  int32_t bias = 0;         // minutes: UTC = local time + bias; resolved, never stored
+  char name[32] = {};      // at most 31 characters, NUL-terminated
+  float longitude = 0.0f;  // degrees, east positive
+  float latitude = 0.0f;   // degrees, north positive
+  char zoneName[80] = {};  // the zone's "Display" text, or empty
+  char zoneKey[80] = {};   // the zone's key in the time zone database, or empty
+  int32_t bias = 0;        // minutes: UTC = local time + bias; resolved, never stored
 
   void SetName(const std::string& text);
   void SetZoneName(const std::string& text);

@@ -29,7 +29,8 @@ bool SubsolarPointAt(const CDateTime& utc, SubsolarPoint* point) {
   const double sidereal = (24110.5 + 8640184.813 * t0 / 36525.0 + 86636.6 * z) / 86400.0;
   // The Sun is overhead where the local sidereal time equals its right
   // ascension.
-  const double longitude = 360.0 * Frac((ra * kDegrees - 360.0 * Frac(sidereal) + 180.0) / 360.0) - 180.0;
+  const double longitude =
+      360.0 * Frac((ra * kDegrees - 360.0 * Frac(sidereal) + 180.0) / 360.0) - 180.0;
   point->latitude = dec * kDegrees;
   point->longitude = longitude;
   return true;

@@ -21,8 +21,8 @@ double Frac(double x) { return x - std::floor(x); }
 double Revolutions(double x) { return kTwoPi * Frac(x); }
 
 struct Position {
-  double ra;   // right ascension
-  double dec;  // declination
+  double ra;              // right ascension
+  double dec;             // declination
   double distance = 0.0;  // Earth radii (Moon only)
 };
 
@@ -30,7 +30,8 @@ struct Position {
 Position FromSeries(double longitude, double u, double v, double w) {
   const double s = w / std::sqrt(u - v * v);
   const double sp = v / std::sqrt(u);
-  return {longitude + std::atan(s / std::sqrt(1.0 - s * s)), std::atan(sp / std::sqrt(1.0 - sp * sp))};
+  return {longitude + std::atan(s / std::sqrt(1.0 - s * s)),
+          std::atan(sp / std::sqrt(1.0 - sp * sp))};
 }
 
 Position SunPosition(double t) {
@@ -56,18 +57,20 @@ Position MoonPosition(double t) {
   using std::cos;
   using std::sin;
   const double v = 0.39558 * sin(f + n) + 0.08200 * sin(f) + 0.03257 * sin(m - f - n) +
-                   0.01092 * sin(m + f + n) + 0.00666 * sin(m - f) - 0.00644 * sin(m + f - 2 * d + n) -
-                   0.00331 * sin(f - 2 * d + n) - 0.00304 * sin(f - 2 * d) -
-                   0.00240 * sin(m - f - 2 * d - n) + 0.00226 * sin(m + f) - 0.00108 * sin(m + f - 2 * d) -
-                   0.00079 * sin(f - n) + 0.00078 * sin(f + 2 * d + n);
+                   0.01092 * sin(m + f + n) + 0.00666 * sin(m - f) -
+                   0.00644 * sin(m + f - 2 * d + n) - 0.00331 * sin(f - 2 * d + n) -
+                   0.00304 * sin(f - 2 * d) - 0.00240 * sin(m - f - 2 * d - n) +
+                   0.00226 * sin(m + f) - 0.00108 * sin(m + f - 2 * d) - 0.00079 * sin(f - n) +
+                   0.00078 * sin(f + 2 * d + n);
   const double u = 1.0 - 0.10828 * cos(m) - 0.01880 * cos(m - 2 * d) - 0.01479 * cos(2 * d) +
                    0.00181 * cos(2 * m - 2 * d) - 0.00147 * cos(2 * m) - 0.00105 * cos(2 * d - g) -
                    0.00075 * cos(m - 2 * d + g);
   const double w = 0.10478 * sin(m) - 0.04105 * sin(2 * f + 2 * n) - 0.02130 * sin(m - 2 * d) -
                    0.01779 * sin(2 * f + n) + 0.01774 * sin(n) + 0.00987 * sin(2 * d) -
                    0.00338 * sin(m - 2 * f - 2 * n) - 0.00309 * sin(g) - 0.00190 * sin(2 * f) -
-                   0.00144 * sin(m + n) - 0.00144 * sin(m - 2 * f - n) - 0.00113 * sin(m + 2 * f + 2 * n) -
-                   0.00094 * sin(m - 2 * d + g) - 0.00092 * sin(2 * m - 2 * d);
+                   0.00144 * sin(m + n) - 0.00144 * sin(m - 2 * f - n) -
+                   0.00113 * sin(m + 2 * f + 2 * n) - 0.00094 * sin(m - 2 * d + g) -
+                   0.00092 * sin(2 * m - 2 * d);
   Position p = FromSeries(l, u, v, w);
   p.distance = 60.40974 * std::sqrt(u);
   return p;
@@ -82,8 +85,8 @@ struct Words {
   const char* downAllDay;
 };
 
-constexpr Words kSunWords = {"The Sun rises at ",          "The Sun sets at ",
-                             "It rose before midnight. ",  "It will not set today. ",
+constexpr Words kSunWords = {"The Sun rises at ",           "The Sun sets at ",
+                             "It rose before midnight. ",   "It will not set today. ",
                              "The Sun remains up all day.", "The Sun remains down all day."};
 constexpr Words kMoonWords = {"The Moon rises at ",
                               "The Moon sets at ",
@@ -127,7 +130,8 @@ std::string HourScan(const Day& day, double zenith, const std::function<Position
     if (rising || setting) {
       const double h1 = ((l0 - p0.ra) + (l2 - p2.ra)) / 2.0;
       const double dec1 = (p0.dec + p2.dec) / 2.0;
-      const double v1 = sinPhi * std::sin(dec1) + cosPhi * std::cos(dec1) * std::cos(h1) - cosZenith;
+      const double v1 =
+          sinPhi * std::sin(dec1) + cosPhi * std::cos(dec1) * std::cos(h1) - cosZenith;
       const double a = 2 * v2 - 4 * v1 + 2 * v0;
       const double b = 4 * v1 - 3 * v0 - v2;
       const double d = b * b - 4 * a * v0;
@@ -178,8 +182,10 @@ std::string CSunMoon::TimeText(double hours) {
   const int h = static_cast<int>(std::floor(hours));
   const int m = std::min(59, static_cast<int>(std::floor((hours - h) * 60.0)));
   char text[32];
-  if (h < 12) std::snprintf(text, sizeof text, "%.2i:%.2i am. ", h == 0 ? 12 : h, m);
-  else std::snprintf(text, sizeof text, "%.2i:%.2i pm. ", h == 12 ? 12 : h - 12, m);
+  if (h < 12)
+    std::snprintf(text, sizeof text, "%.2i:%.2i am. ", h == 0 ? 12 : h, m);
+  else
+    std::snprintf(text, sizeof text, "%.2i:%.2i pm. ", h == 12 ? 12 : h - 12, m);
   return text;
 }
 
@@ -189,7 +195,8 @@ Day LocalDay(double dayZero, const LocationRecord& place) {
   const double t0 = dayZero - kJ2000;
   const double z = place.bias / 1440.0;
   const double longitude = place.longitude;
-  const double s = (24110.5 + 8640184.813 * t0 / 36525.0 + 86400.0 * longitude / 360.0 + 86636.6 * z) / 86400.0;
+  const double s =
+      (24110.5 + 8640184.813 * t0 / 36525.0 + 86400.0 * longitude / 360.0 + 86636.6 * z) / 86400.0;
   return {kTwoPi * Frac(s), t0 + z, static_cast<double>(place.latitude) * kRadians};
 }
 

@@ -74,7 +74,8 @@ std::string ReadTimeZone(const std::string& zoneKey, const CDateTime& date, int*
   HKEY root = OpenTimeZoneRoot();
   if (!root) return {};
   HKEY zone = nullptr;
-  const bool opened = !zoneKey.empty() && RegOpenKeyEx(root, zoneKey, KEY_READ, &zone) == ERROR_SUCCESS;
+  const bool opened =
+      !zoneKey.empty() && RegOpenKeyEx(root, zoneKey, KEY_READ, &zone) == ERROR_SUCCESS;
   std::string daylightName, standardName;
   REG_TZI_FORMAT rule;
   bool ok = false;

@@ -67,7 +67,8 @@ bool CLocationDlg::OnInitDialog() {
   if (m_store) {
     char item[64];
     for (int slot = 1; slot <= 4; ++slot) {
-      std::snprintf(item, sizeof item, "%d              %s", slot, m_store->GetLocation(slot)->name);
+      std::snprintf(item, sizeof item, "%d              %s", slot,
+                    m_store->GetLocation(slot)->name);
       slotBox->AddString(ToQ(item));
     }
     std::snprintf(item, sizeof item, "Home     %s", m_store->GetHome().name);
@@ -120,7 +121,8 @@ void CLocationDlg::OnLocationChosen() {
     m_latitude = source->latitude;
     m_longitude = source->longitude;
     if (CComboBox* zones = GetZoneBox())
-      zones->SetCurSel(source->zoneName[0] ? zones->FindStringExact(-1, ToQ(source->zoneName)) : -1);
+      zones->SetCurSel(source->zoneName[0] ? zones->FindStringExact(-1, ToQ(source->zoneName))
+                                           : -1);
   }
   UpdateData(false);
   if (item == kNewItem) OnSlotChosen();

@@ -61,7 +61,8 @@ void CMapPage::SetZone(const char* key, const char* name) {
 
 std::string CMapPage::ApproximateLocalTime(float longitude) const {
   const int home = m_places ? WholeHours(m_places->GetHome().longitude) : 0;
-  const CDateTime time = CDateTime::GetCurrentTime() + CDateTimeSpan(0, WholeHours(longitude) - home, 0, 0);
+  const CDateTime time =
+      CDateTime::GetCurrentTime() + CDateTimeSpan(0, WholeHours(longitude) - home, 0, 0);
   return time.Format(LoadString(IDS_LOCAL_TIME_FORMAT).c_str());
 }
 

@@ -213,7 +213,8 @@ bool CNoteDlg::StepByKey(int key) {
 
 bool CNoteDlg::eventFilter(QObject* object, QEvent* event) {
   auto* caption = qobject_cast<QLabel*>(GetDlgItem(IDC_NOTES_CAPTION));
-  if (object == caption && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+  if (object == caption &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const bool focused = event->type() == QEvent::FocusIn;
     caption->setAutoFillBackground(focused);
     caption->setBackgroundRole(focused ? QPalette::Highlight : QPalette::Window);

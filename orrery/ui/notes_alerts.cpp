@@ -32,7 +32,9 @@ void ShowNotesDamage(QWidget* parent, CNoteStore& store) {
 }
 
 CNotesWatcher::CNotesWatcher(CNoteStore* store, std::function<void()> onChange, QObject* parent)
-    : QObject(parent), m_store(store), m_onChange(std::move(onChange)),
+    : QObject(parent),
+      m_store(store),
+      m_onChange(std::move(onChange)),
       m_watcher(new QFileSystemWatcher(this)) {
   m_settle.setSingleShot(true);
   m_settle.setInterval(kSettleMs);

@@ -5,8 +5,7 @@
 
 #include <QWidget>
 
-CScdPage::CScdPage(unsigned templateId, QWidget* parent)
-    : CPropertyPage(templateId, parent) {
+CScdPage::CScdPage(unsigned templateId, QWidget* parent) : CPropertyPage(templateId, parent) {
   // Help topics are numbered by their page's template.
   SetBareHelpTopics(true);
 }

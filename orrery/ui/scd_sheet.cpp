@@ -145,7 +145,8 @@ void CScdSheet::ChoosePersonalDirectory() {
   if (!m_doc) return;
   CNoteStore& notes = *m_doc->GetNoteStore();
   const QString title = ToQ(LoadString(IDS_APP_TITLE));
-  const auto path = BrowseForFolder(this, ToQ(LoadString(IDS_CHOOSE_DIRECTORY)), notes.GetDirectory());
+  const auto path =
+      BrowseForFolder(this, ToQ(LoadString(IDS_CHOOSE_DIRECTORY)), notes.GetDirectory());
   if (!path) return;
   const std::string current = notes.GetDirectory();
   const bool same = QDir(ToQ(*path)) == QDir(ToQ(current));
@@ -158,7 +159,8 @@ void CScdSheet::ChoosePersonalDirectory() {
     if (answer == IDYES) {
       std::string error;
       if (!notes.MovePersonalDirectory(*path, &error)) {
-        const QString text = ToQ(LoadString(IDS_NOTES_NOT_MOVED)).arg(ToQ(notes.GetDirectory()), ToQ(error));
+        const QString text =
+            ToQ(LoadString(IDS_NOTES_NOT_MOVED)).arg(ToQ(notes.GetDirectory()), ToQ(error));
         AfxMessageBox(this, text, MB_ICONWARNING, title);
       }
       ShowNotesDamage(this, notes);
@@ -213,12 +215,13 @@ bool CScdSheet::RestorePosition() {
       Wide{bottom} - top != Wide{placement.bottom} - placement.top)
     return false;
   const int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
-  if (!(left < GetSystemMetrics(SM_CXSCREEN) - cxIcon && top < GetSystemMetrics(SM_CYSCREEN) - cyIcon &&
-        right > cxIcon && bottom > cyIcon))
+  if (!(left < GetSystemMetrics(SM_CXSCREEN) - cxIcon &&
+        top < GetSystemMetrics(SM_CYSCREEN) - cyIcon && right > cxIcon && bottom > cyIcon))
     return false;
   placement.flags = static_cast<unsigned>(flags);
   // A hidden state would leave Orrery running with no window to close.
-  placement.showCmd = static_cast<unsigned>(cmd) == SW_HIDE ? SW_SHOWNORMAL : static_cast<unsigned>(cmd);
+  placement.showCmd =
+      static_cast<unsigned>(cmd) == SW_HIDE ? SW_SHOWNORMAL : static_cast<unsigned>(cmd);
   placement.left = left;
   placement.top = top;
   placement.right = right;

@@ -57,7 +57,9 @@ double NightStrength(double altitudeSine) {
 QRgb Shaded(QRgb c, double s) {
   const double r = qRed(c), g = qGreen(c), b = qBlue(c);
   const double nr = r * 0.38, ng = g * 0.42, nb = b * 0.52 + 28.0;
-  auto mix = [s](double from, double to) { return static_cast<int>(std::lround(from + (to - from) * s)); };
+  auto mix = [s](double from, double to) {
+    return static_cast<int>(std::lround(from + (to - from) * s));
+  };
   return qRgb(mix(r, nr), mix(g, ng), std::min(255, mix(b, nb)));
 }
 
@@ -133,8 +135,8 @@ void CWorldMapCtrl::BuildPicture(unsigned bitmapId) {
   const int copy = std::max(1, static_cast<int>(w * s));
   const int height = std::max(1, static_cast<int>(h * s));
 
-  m_base = QImage(static_cast<int>(std::ceil(2 * copy * ratio)), static_cast<int>(std::ceil(height * ratio)),
-                  QImage::Format_RGB32);
+  m_base = QImage(static_cast<int>(std::ceil(2 * copy * ratio)),
+                  static_cast<int>(std::ceil(height * ratio)), QImage::Format_RGB32);
   m_base.setDevicePixelRatio(ratio);
   m_base.fill(palette().color(QPalette::Highlight));
   {
@@ -155,7 +157,8 @@ void CWorldMapCtrl::ApplyShade() {
   if (!m_shade || !SubsolarPointAt(moment, &sun)) return;
   const qreal ratio = m_picture.devicePixelRatio();
   const double toRadians = std::numbers::pi / 180.0;
-  const double sinDec = std::sin(sun.latitude * toRadians), cosDec = std::cos(sun.latitude * toRadians);
+  const double sinDec = std::sin(sun.latitude * toRadians),
+               cosDec = std::cos(sun.latitude * toRadians);
   // Each physical pixel takes the position of the logical pixel it lies in.
   std::vector<double> hourCos(static_cast<size_t>(m_picture.width()));
   for (int px = 0; px < m_picture.width(); ++px) {
@@ -259,7 +262,8 @@ void CWorldMapCtrl::paintEvent(QPaintEvent*) {
   p.setClipRect(client);
   const QColor background = palette().color(QPalette::Highlight);
   const int height = m_geometry.height;
-  const int shown = std::max(0, std::min(client.width(), 2 * m_geometry.copyWidth - m_scrollOffset));
+  const int shown =
+      std::max(0, std::min(client.width(), 2 * m_geometry.copyWidth - m_scrollOffset));
   if (m_picture.isNull()) {
     p.fillRect(client, background);
     return;
@@ -268,9 +272,12 @@ void CWorldMapCtrl::paintEvent(QPaintEvent*) {
   p.drawImage(client.topLeft(), m_picture,
               QRectF(m_scrollOffset * ratio, 0, shown * ratio, height * ratio));
   if (shown < client.width())
-    p.fillRect(QRect(client.left() + shown, client.top(), client.width() - shown, client.height()), background);
+    p.fillRect(QRect(client.left() + shown, client.top(), client.width() - shown, client.height()),
+               background);
   if (height < client.height())
-    p.fillRect(QRect(client.left(), client.top() + height, client.width(), client.height() - height), background);
+    p.fillRect(
+        QRect(client.left(), client.top() + height, client.width(), client.height() - height),
+        background);
 }
 
 void CWorldMapCtrl::resizeEvent(QResizeEvent*) {
@@ -358,7 +365,8 @@ void CWorldMapCtrl::ConnectScrollBar() {
         // The wheel over the bar moves the thumb by whole steps: lines.
         if (!bar->isSliderDown()) {
           const int steps = bar->sliderPosition() / std::max(1, bar->singleStep());
-          for (int i = 0; i < std::abs(steps); ++i) OnHScroll(steps < 0 ? SB_LINELEFT : SB_LINERIGHT);
+          for (int i = 0; i < std::abs(steps); ++i)
+            OnHScroll(steps < 0 ? SB_LINELEFT : SB_LINERIGHT);
         }
         break;
       default:
@@ -369,7 +377,8 @@ void CWorldMapCtrl::ConnectScrollBar() {
       CenterScrollBar();
     }
   });
-  connect(bar, &QAbstractSlider::sliderMoved, this, [this](int pos) { OnHScroll(SB_THUMBTRACK, pos); });
+  connect(bar, &QAbstractSlider::sliderMoved, this,
+          [this](int pos) { OnHScroll(SB_THUMBTRACK, pos); });
   connect(bar, &QAbstractSlider::sliderReleased, this, [this, bar] {
     OnHScroll(SB_THUMBPOSITION, bar->sliderPosition());
     OnHScroll(SB_ENDSCROLL);

@@ -43,6 +43,8 @@ constexpr int MonthLength(int year, int month) {
   return month == 2 && IsLeap(year) ? 29 : lengths[month - 1];
 }
 
-constexpr int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+constexpr int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 }  // namespace tzdb

@@ -40,8 +40,10 @@ public:
   // [+-]hh[:mm[:ss]] in seconds; maxHours bounds the hours.
   bool Time(int maxHours, int32_t* seconds) {
     int sign = 1;
-    if (Take('-')) sign = -1;
-    else Take('+');
+    if (Take('-'))
+      sign = -1;
+    else
+      Take('+');
     int h = 0, m = 0, s = 0;
     if (!Number(maxHours, &h)) return false;
     if (Take(':') && (!Number(59, &m) || (Take(':') && !Number(59, &s)))) return false;

@@ -17,7 +17,7 @@ struct ZoneFile {
   std::vector<int64_t> transitions;  // UTC seconds, ascending
   std::vector<uint8_t> typeIndex;    // type in force from each transition on
   std::vector<LocalTimeType> types;
-  std::string footer;                // POSIX TZ string for times after the table; may be empty
+  std::string footer;  // POSIX TZ string for times after the table; may be empty
 };
 
 // Parses the bytes of a zone file; nothing when they are not a sound TZif file.

@@ -13,7 +13,8 @@ struct WindowsZone {
   std::string iana;     // "America/New_York"
 };
 
-constexpr const char* kWindowsZonesPath = "/usr/share/unicode/cldr/common/supplemental/windowsZones.xml";
+constexpr const char* kWindowsZonesPath =
+    "/usr/share/unicode/cldr/common/supplemental/windowsZones.xml";
 
 // The zones in the order of the text; an id given twice keeps its first entry.
 std::vector<WindowsZone> ParseWindowsZones(const std::string& xml);

@@ -88,7 +88,8 @@ SystemTime RelativeRule(int64_t localSeconds) {
   SystemTime st;
   st.month = static_cast<uint16_t>(date.month);
   st.dayOfWeek = static_cast<uint16_t>(WeekdayFromDays(days));
-  st.day = static_cast<uint16_t>(date.day + 7 > MonthLength(date.year, date.month) ? 5 : (date.day - 1) / 7 + 1);
+  st.day = static_cast<uint16_t>(
+      date.day + 7 > MonthLength(date.year, date.month) ? 5 : (date.day - 1) / 7 + 1);
   st.hour = static_cast<uint16_t>(secs / 3600);
   st.minute = static_cast<uint16_t>(secs / 60 % 60);
   st.second = static_cast<uint16_t>(secs % 60);
@@ -172,7 +173,8 @@ TziRule RuleForYear(const ZoneFile& file, int year, int64_t now, RuleKind* kind)
     const LocalTimeType outer = first.before, inner = first.after;
     const SystemTime enter = RelativeRule(first.at + outer.utoff);
     const SystemTime leave = RelativeRule(last.at + inner.utoff);
-    const bool innerIsDaylight = inner.isdst != outer.isdst ? inner.isdst : inner.utoff > outer.utoff;
+    const bool innerIsDaylight =
+        inner.isdst != outer.isdst ? inner.isdst : inner.utoff > outer.utoff;
     if (innerIsDaylight) return Pair(outer.utoff, inner.utoff, enter, leave);
     return Pair(inner.utoff, outer.utoff, leave, enter);
   }
@@ -198,8 +200,8 @@ std::string EncodeTzi(const TziRule& rule) {
   put(static_cast<uint32_t>(rule.standardBias), 4);
   put(static_cast<uint32_t>(rule.daylightBias), 4);
   for (const SystemTime& st : {rule.standardDate, rule.daylightDate}) {
-    for (uint16_t field : {st.year, st.month, st.dayOfWeek, st.day, st.hour, st.minute, st.second,
-                           st.milliseconds})
+    for (uint16_t field :
+         {st.year, st.month, st.dayOfWeek, st.day, st.hour, st.minute, st.second, st.milliseconds})
       put(field, 2);
   }
   return bytes;

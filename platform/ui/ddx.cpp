@@ -42,9 +42,7 @@ void CDataExchange::Fail(const QString& text) {
   Fail();
 }
 
-QString FloatText(double value) {
-  return QString::fromLatin1(FormatC("%.6g", value).c_str());
-}
+QString FloatText(double value) { return QString::fromLatin1(FormatC("%.6g", value).c_str()); }
 
 bool ScanFloat(const QString& text, double* value) {
   const std::string bytes = text.toLatin1().toStdString();

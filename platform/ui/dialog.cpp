@@ -25,9 +25,7 @@ int CDialog::DoModal() {
   return exec();
 }
 
-void CDialog::EnableContextHelpButton() {
-  setWindowFlag(Qt::WindowContextHelpButtonHint, true);
-}
+void CDialog::EnableContextHelpButton() { setWindowFlag(Qt::WindowContextHelpButtonHint, true); }
 
 bool CDialog::OnInitDialog() {
   UpdateData(false);

@@ -20,9 +20,7 @@ std::string CEdit::GetWindowText() const { return ToCrLf(DocumentText(*document(
 
 void CEdit::SetWindowText(const std::string& text) { setPlainText(FromCrLf(text)); }
 
-int CEdit::GetWindowTextLength() const {
-  return std::max(0, document()->characterCount() - 1);
-}
+int CEdit::GetWindowTextLength() const { return std::max(0, document()->characterCount() - 1); }
 
 void CEdit::SetSel(int start, int end, bool noScroll) {
   const int length = GetWindowTextLength();
@@ -69,7 +67,8 @@ void CEdit::LineScroll(int lines) {
 void CEdit::SetKeepSelection(bool keep) {
   if (!keep) return;
   QPalette p = palette();
-  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+  p.setColor(QPalette::Inactive, QPalette::Highlight,
+             p.color(QPalette::Active, QPalette::Highlight));
   p.setColor(QPalette::Inactive, QPalette::HighlightedText,
              p.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(p);

@@ -60,7 +60,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const FileDialogRequest
       dialog.setDefaultSuffix(QString::fromLocal8Bit(request.defaultExtension.c_str()));
     const QFileInfo start(initial);
     dialog.setDirectory(initial.isEmpty() || !start.absoluteDir().exists() ? QDir::currentPath()
-                                                                          : start.absolutePath());
+                                                                           : start.absolutePath());
     if (!initial.isEmpty()) dialog.selectFile(start.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = QDir::cleanPath(dialog.selectedFiles().first());

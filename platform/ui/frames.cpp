@@ -51,7 +51,8 @@ public:
   bool eventFilter(QObject* object, QEvent* event) override {
     // A frame being destroyed loses the focus as a plain widget: left alone.
     auto* frame = qobject_cast<QFrame*>(object);
-    if (frame && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) Apply(frame);
+    if (frame && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+      Apply(frame);
     return false;
   }
 };
@@ -75,11 +76,14 @@ void CGroupBox::paintEvent(QPaintEvent*) {
   if (m_title.isEmpty()) return;
   const int indent = fm.averageCharWidth();
   const int pad = std::max(2, fm.averageCharWidth() / 3);
-  const QString text = fm.elidedText(m_title, Qt::ElideRight, std::max(0, width() - 2 * indent - 2 * pad));
+  const QString text =
+      fm.elidedText(m_title, Qt::ElideRight, std::max(0, width() - 2 * indent - 2 * pad));
   const QRect title(indent, 0, fm.horizontalAdvance(text) + 2 * pad, fm.height());
   painter.fillRect(title, palette().brush(backgroundRole()));
-  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-  painter.drawText(title.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(title.adjusted(pad, 0, -pad, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 void UseFlatFrame(QFrame* frame) {
@@ -105,8 +109,7 @@ void FitTextToBox(QWidget* control, const QRect& box, const QSize& bounds) {
       const int oneLine = fm.horizontalAdvance(label->text()) + frame + 1;
       if (oneLine > r.width()) r.setWidth(std::min(oneLine, maxWidth));
     }
-    const int needed = label->wordWrap() ? label->heightForWidth(r.width())
-                                         : fm.height() + frame;
+    const int needed = label->wordWrap() ? label->heightForWidth(r.width()) : fm.height() + frame;
     if (needed > r.height()) r.setHeight(std::min(needed, maxHeight));
   } else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
     const QSize hint = control->sizeHint();

@@ -22,7 +22,7 @@ HelpObserver g_observer;
 bool ParseNumber(const QString& text, unsigned long* value) {
   bool ok = false;
   *value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toULong(&ok, 16)
-                                                                       : text.toULong(&ok, 10);
+                                                                     : text.toULong(&ok, 10);
   return ok;
 }
 
@@ -69,8 +69,8 @@ private:
     if (key->key() != Qt::Key_F1) return false;
     // The focused control asks; with nothing focused, the window does.
     QWidget* focus = QApplication::focusWidget();
-    if (object != focus && (focus || !object->isWidgetType() ||
-                            !static_cast<QWidget*>(object)->isWindow()))
+    if (object != focus &&
+        (focus || !object->isWidgetType() || !static_cast<QWidget*>(object)->isWindow()))
       return false;
     auto* w = static_cast<QWidget*>(object);
     CWndHost* host = CWndHost::FromWidget(w);

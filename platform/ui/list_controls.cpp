@@ -36,8 +36,8 @@ CListBox::CListBox(QWidget* parent, bool sorted) : QListWidget(parent), m_sorted
 }
 
 int CListBox::AddString(const QString& text) {
-  const int at = m_sorted ? SortedPosition(count(), text, [this](int i) { return item(i)->text(); })
-                          : count();
+  const int at =
+      m_sorted ? SortedPosition(count(), text, [this](int i) { return item(i)->text(); }) : count();
   m_silent = true;
   insertItem(at, text);
   m_silent = false;
@@ -87,7 +87,8 @@ CComboBox::CComboBox(QWidget* parent, bool sorted) : QComboBox(parent) {
 int CComboBox::AddString(const QString& text) {
   const QSignalBlocker block(this);
   const bool sorted = insertPolicy() == QComboBox::InsertAlphabetically;
-  const int at = sorted ? SortedPosition(count(), text, [this](int i) { return itemText(i); }) : count();
+  const int at =
+      sorted ? SortedPosition(count(), text, [this](int i) { return itemText(i); }) : count();
   const int current = currentIndex();
   insertItem(at, text);
   // Inserting into an empty box selects nothing, as a list box does.
@@ -129,7 +130,9 @@ int CComboBox::GetItemData(int index) const {
   return itemData(index).toInt();
 }
 
-void CComboBox::SetDroppedWidth(int width) { view()->setMinimumWidth(width > this->width() ? width : 0); }
+void CComboBox::SetDroppedWidth(int width) {
+  view()->setMinimumWidth(width > this->width() ? width : 0);
+}
 
 int CComboBox::GetDroppedWidth() const {
   const int minimum = view()->minimumWidth();

@@ -84,12 +84,16 @@ void CPropertyPage::timerEvent(QTimerEvent* event) {
 // ---- CPropertySheet
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
-    : QWidget(parent, Qt::Window), CWndHost(this), m_tabs(new QTabWidget(this)), m_systemMenu(this) {
+    : QWidget(parent, Qt::Window),
+      CWndHost(this),
+      m_tabs(new QTabWidget(this)),
+      m_systemMenu(this) {
   setWindowTitle(caption);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  GetSystemMenuButton()->setToolTip(QStringLiteral("System menu (Alt+Space, or Shift+F10 on the tabs)"));
+  GetSystemMenuButton()->setToolTip(
+      QStringLiteral("System menu (Alt+Space, or Shift+F10 on the tabs)"));
   // A window manager may keep Alt+Space for its own menu: Shift+F10 and the
   // Menu key on the tabs open this one.
   m_systemMenu.OpenOnMenuKeys(m_tabs->tabBar());

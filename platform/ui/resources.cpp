@@ -19,11 +19,11 @@ struct FaceFallback {
 };
 
 const FaceFallback kFallbacks[] = {
-    {"MS Sans Serif", {"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans", "Sans Serif"},
+    {"MS Sans Serif",
+     {"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans", "Sans Serif"},
      QFont::Unstretched},
     {"Arial", {"Arial", "Liberation Sans", "DejaVu Sans", "Sans Serif"}, QFont::Unstretched},
-    {"Playbill", {"Playbill", "DejaVu Serif Condensed", "DejaVu Serif", "Serif"},
-     QFont::Condensed},
+    {"Playbill", {"Playbill", "DejaVu Serif Condensed", "DejaVu Serif", "Serif"}, QFont::Condensed},
 };
 
 }  // namespace
@@ -51,7 +51,8 @@ QPixmap LoadBitmap(unsigned id) {
 
 QPixmap LoadBitmap(unsigned id, int scale) {
   if (!g_resources || !g_resources->bitmapPath) return {};
-  return QPixmap(QString::fromLatin1(g_resources->bitmapPath).arg(QStringLiteral("%1_%2x").arg(id).arg(scale)));
+  return QPixmap(QString::fromLatin1(g_resources->bitmapPath)
+                     .arg(QStringLiteral("%1_%2x").arg(id).arg(scale)));
 }
 
 QIcon LoadIcon(unsigned id) {
@@ -106,8 +107,8 @@ QFont MakeCellFont(const char* face, int cellHeight, int weight) {
 
 QSize DialogBaseUnits(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int width =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int width = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return QSize((width / 26 + 1) / 2, metrics.height());
 }
 

@@ -11,39 +11,39 @@
 
 // Control kinds of a dialog template.
 enum class ControlKind {
-  Static,      // text
-  Picture,     // bitmap resource named by ControlTemplate::resource
+  Static,   // text
+  Picture,  // bitmap resource named by ControlTemplate::resource
   GroupBox,
-  Edit,        // single-line, or multi-line with kMultiLine
-  PushButton,  // with kDefault: the default button
-  CheckBox,    // automatic check box
-  UpDown,      // up-down control; with kAutoBuddy the previous control is its buddy
-  ListBox,     // single-selection list (CListBox)
-  ComboBox,    // drop-down list (CComboBox); with kSort its items are sorted
-  RadioButton, // automatic radio button; kGroup starts a new group
-  Custom,      // made by the window's CreateControl; a blank child by default
+  Edit,         // single-line, or multi-line with kMultiLine
+  PushButton,   // with kDefault: the default button
+  CheckBox,     // automatic check box
+  UpDown,       // up-down control; with kAutoBuddy the previous control is its buddy
+  ListBox,      // single-selection list (CListBox)
+  ComboBox,     // drop-down list (CComboBox); with kSort its items are sorted
+  RadioButton,  // automatic radio button; kGroup starts a new group
+  Custom,       // made by the window's CreateControl; a blank child by default
 };
 
 // Control styles.
 enum : unsigned {
-  kHidden = 1u << 0,     // created invisible
+  kHidden = 1u << 0,  // created invisible
   kBorder = 1u << 1,
   kMultiLine = 1u << 2,
   kReadOnly = 1u << 3,
   kVScroll = 1u << 4,
   kTabStop = 1u << 5,
-  kNoHideSel = 1u << 6,  // the selection stays visible without focus
-  kWantReturn = 1u << 7, // Enter makes a new line
-  kDefault = 1u << 8,    // the default push button
+  kNoHideSel = 1u << 6,   // the selection stays visible without focus
+  kWantReturn = 1u << 7,  // Enter makes a new line
+  kDefault = 1u << 8,     // the default push button
   kCentre = 1u << 9,
   kSunken = 1u << 10,
   kAutoBuddy = 1u << 11,
   kSetBuddyInt = 1u << 12,
   kArrowKeys = 1u << 13,
-  kSort = 1u << 14,        // a sorted list or combo box
-  kGroup = 1u << 15,       // the first control of a group (radio buttons)
-  kNotify = 1u << 16,      // a list box that reports clicks and double clicks
-  kAutoHScroll = 1u << 17, // an edit that scrolls sideways as the user types
+  kSort = 1u << 14,         // a sorted list or combo box
+  kGroup = 1u << 15,        // the first control of a group (radio buttons)
+  kNotify = 1u << 16,       // a list box that reports clicks and double clicks
+  kAutoHScroll = 1u << 17,  // an edit that scrolls sideways as the user types
 };
 
 struct ControlTemplate {
@@ -111,7 +111,8 @@ QIcon LoadIcon(unsigned id);
 
 // A font by face name, falling back to an installed face of the same
 // character ("MS Sans Serif": a plain sans serif; "Arial": a sans of Arial's
-// metrics; "Playbill": a condensed display serif). pointSize > 0 gives points, pixelHeight > 0 pixels.
+// metrics; "Playbill": a condensed display serif). pointSize > 0 gives points, pixelHeight > 0
+// pixels.
 QFont MakeFaceFont(const char* face, int pointSize, int pixelHeight = 0, int weight = 400);
 
 // A font whose character cell (ascent + descent) is at most cellHeight

@@ -40,7 +40,7 @@ CSessionEnd::CSessionEnd(std::function<void()> onEnd, QObject* parent)
       }
       Begin();
     });
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -24,7 +24,9 @@ QFileDialog::Options DialogOptions() {
 
 void SetAppTitle(const QString& title) { g_appTitle = title; }
 
-QString AppTitle() { return g_appTitle.isEmpty() ? QCoreApplication::applicationName() : g_appTitle; }
+QString AppTitle() {
+  return g_appTitle.isEmpty() ? QCoreApplication::applicationName() : g_appTitle;
+}
 
 int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QString& caption) {
   QMessageBox box(owner);
@@ -103,7 +105,8 @@ bool ShellExecuteOpen(const std::string& path, const std::string& arguments) {
   const QFileInfo info(file);
   if (info.isFile() && info.isExecutable()) {
     QStringList args;
-    if (!arguments.empty()) args = QProcess::splitCommand(QString::fromLocal8Bit(arguments.c_str()));
+    if (!arguments.empty())
+      args = QProcess::splitCommand(QString::fromLocal8Bit(arguments.c_str()));
     return QProcess::startDetached(file, args, info.absolutePath());
   }
   if (!info.exists()) return false;

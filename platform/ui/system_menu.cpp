@@ -17,7 +17,9 @@ bool Within(const QPointer<QWidget>& area, const QWidget* w) {
 }  // namespace
 
 CSystemMenu::CSystemMenu(CWndHost* host)
-    : m_host(host), m_window(host->GetWidget()), m_iconButton(new QToolButton(m_window)),
+    : m_host(host),
+      m_window(host->GetWidget()),
+      m_iconButton(new QToolButton(m_window)),
       m_helpButton(new QToolButton(m_window)) {
   m_menu.AppendMenu(SC_RESTORE, QStringLiteral("&Restore"));
   m_menu.AppendMenu(SC_MOVE, QStringLiteral("&Move"));
@@ -38,7 +40,8 @@ CSystemMenu::CSystemMenu(CWndHost* host)
   m_helpButton->setFocusPolicy(Qt::NoFocus);
   m_helpButton->setToolTip(QStringLiteral("What's This? (Shift+F1)"));
   m_helpButton->hide();
-  connect(m_helpButton, &QToolButton::clicked, this, [this] { m_host->OnSysCommand(SC_CONTEXTHELP); });
+  connect(m_helpButton, &QToolButton::clicked, this,
+          [this] { m_host->OnSysCommand(SC_CONTEXTHELP); });
 
   auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_window);
   altSpace->setContext(Qt::WindowShortcut);
@@ -92,7 +95,8 @@ void CSystemMenu::OpenOnMenuKeys(QWidget* scope) {
   m_scopes.emplace_back(scope);
   // A keyboard context menu event (the Menu key, on some platforms).
   scope->installEventFilter(this);
-  for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
     auto* shortcut = new QShortcut(keys, scope);
     shortcut->setContext(scope->isWindow() ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { OnMenuKey(); });

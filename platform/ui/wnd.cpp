@@ -191,7 +191,8 @@ bool CWndHost::CreateControls(unsigned templateId) {
       combo->resize(w->width(), box);
     }
     if (auto* picture = qobject_cast<QLabel*>(w); picture && c.kind == ControlKind::Picture &&
-                                                  !(c.style & kCentre) && !picture->pixmap().isNull())
+                                                  !(c.style & kCentre) &&
+                                                  !picture->pixmap().isNull())
       picture->resize(picture->pixmap().size());
     if (c.kind == ControlKind::UpDown && (c.style & kAutoBuddy))
       static_cast<CSpinButton*>(w)->SetBuddy(qobject_cast<QLineEdit*>(previous));
@@ -359,7 +360,8 @@ void CWndHost::OnSysCommand(unsigned id) {
       if (top->windowHandle()) top->windowHandle()->startSystemMove();
       break;
     case SC_SIZE:
-      if (top->windowHandle()) top->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+      if (top->windowHandle())
+        top->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
       break;
     default:
       break;

@@ -22,13 +22,13 @@ const std::string kCouldNot = " Could not generate quote file\r\n";
 CDateTime SlotDate(int slot) { return CDateTime(1996, 1, 1).AddDays(slot); }
 
 struct SourceLayout {
-  std::string lead;                    // before the first marker
+  std::string lead;  // before the first marker
   std::string title;
   std::string subtitle;
-  std::map<int, std::string> slots;    // slot -> quotation
-  std::optional<std::string> fallback; // default quotation (adds its marker)
-  std::string tail;                    // after everything
-  int dropSlot = -1;                   // the date marker left out
+  std::map<int, std::string> slots;     // slot -> quotation
+  std::optional<std::string> fallback;  // default quotation (adds its marker)
+  std::string tail;                     // after everything
+  int dropSlot = -1;                    // the date marker left out
 };
 
 std::string BuildSource(const SourceLayout& s) {
@@ -107,7 +107,8 @@ TEST_F(QuoteSourceTest, EmptySourceReadsAndGeneratesCycleOne) {
   ASSERT_TRUE(src.CheckSource(true));  // creates the empty source
   const std::string text = ReadFileBytes(source);
   const std::string head =
-      "{*** SHORT TITLE ***}\r\n\r\n{*** SUBTITLE ***}\r\n\r\n{*** Jan 01 ***}\r\n\r\n{*** Jan 02 ***}";
+      "{*** SHORT TITLE ***}\r\n\r\n{*** SUBTITLE ***}\r\n\r\n{*** Jan 01 ***}\r\n\r\n{*** Jan 02 "
+      "***}";
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_NE(text.find("{*** Feb 28 ***}\r\n\r\n{*** Feb 29 ***}\r\n\r\n{*** Mar 01 ***}"),
             std::string::npos);
@@ -146,17 +147,23 @@ TEST_F(QuoteSourceTest, ReadTitlesChecksTheFirstThreeMarkers) {
   };
   const std::string rest = "{*** Jan 01 ***}\r\nq\r\n";
   const Case cases[] = {
-      {"blank lead", " \r\n\t{*** SHORT TITLE ***}  Poets \r\n{*** SUBTITLE ***}\r\n  Old\r\nand new \r\n" + rest,
+      {"blank lead",
+       " \r\n\t{*** SHORT TITLE ***}  Poets \r\n{*** SUBTITLE ***}\r\n  Old\r\nand new \r\n" + rest,
        true, "Poets", "Old\r\nand new"},
-      {"empty title", "{*** SHORT TITLE ***}{*** SUBTITLE ***}Sub" + rest, true, "Untitled Source", "Sub"},
-      {"junk before the first marker", "x{*** SHORT TITLE ***}T{*** SUBTITLE ***}S" + rest, false, "", ""},
+      {"empty title", "{*** SHORT TITLE ***}{*** SUBTITLE ***}Sub" + rest, true, "Untitled Source",
+       "Sub"},
+      {"junk before the first marker", "x{*** SHORT TITLE ***}T{*** SUBTITLE ***}S" + rest, false,
+       "", ""},
       {"no subtitle marker", "{*** SHORT TITLE ***}T" + rest, false, "", ""},
-      {"no Jan 01 marker", "{*** SHORT TITLE ***}T{*** SUBTITLE ***}S{*** Jan 02 ***}", false, "", ""},
+      {"no Jan 01 marker", "{*** SHORT TITLE ***}T{*** SUBTITLE ***}S{*** Jan 02 ***}", false, "",
+       ""},
       {"marker case matters", "{*** short title ***}T{*** SUBTITLE ***}S" + rest, false, "", ""},
-      {"title of 4078 bytes", "{*** SHORT TITLE ***}" + std::string(4078, 't') + "{*** SUBTITLE ***}S" + rest,
-       true, std::string(4078, 't'), "S"},
-      {"title of 4079 bytes", "{*** SHORT TITLE ***}" + std::string(4079, 't') + "{*** SUBTITLE ***}S" + rest,
-       false, "", ""},
+      {"title of 4078 bytes",
+       "{*** SHORT TITLE ***}" + std::string(4078, 't') + "{*** SUBTITLE ***}S" + rest, true,
+       std::string(4078, 't'), "S"},
+      {"title of 4079 bytes",
+       "{*** SHORT TITLE ***}" + std::string(4079, 't') + "{*** SUBTITLE ***}S" + rest, false, "",
+       ""},
   };
   for (const Case& c : cases) {
     WriteFileBytes(source, c.text);
@@ -180,20 +187,42 @@ TEST_F(QuoteSourceTest, GenerationSetsCycleLengthAndTexts) {
   const Case cases[] = {
       {"Jan 01 to Jan 10", {"", "T", "S", ten, {}, ""}, 10, ten, ""},
       {"Feb 29 only", {"", "T", "S", {{59, "Leap"}}, {}, ""}, 60, {{59, "Leap"}}, ""},
-      {"text after Dec 31", {"", "T", "S", {{0, "First"}}, {}, "  Last words \r\n\r\n"}, 366,
-       {{0, "First"}, {365, "Last words"}}, ""},
-      {"default quotation", {"", "T", "S", {{2, "Third"}}, std::string("Always"), ""}, 366,
-       {{2, "Third"}}, "Always"},
-      {"empty default marker", {"", "T", "S", {{2, "Third"}}, std::string(""), ""}, 3, {{2, "Third"}}, ""},
-      {"Dec 31 before the default", {"", "T", "S", {{365, "Eve"}}, std::string(""), ""}, 366,
-       {{365, "Eve"}}, ""},
-      {"multi-line", {"", "T", "S", {{4, "\r\n\r\nLine one\r\n\r\nLine two\r\n\r\n"}}, {}, ""}, 5,
-       {{4, "Line one\r\n\r\nLine two"}}, ""},
-      {"junk before the first marker", {"Notes to self\r\n", "T", "S", {{0, "A"}}, {}, ""}, 1,
-       {{0, "A"}}, ""},
+      {"text after Dec 31",
+       {"", "T", "S", {{0, "First"}}, {}, "  Last words \r\n\r\n"},
+       366,
+       {{0, "First"}, {365, "Last words"}},
+       ""},
+      {"default quotation",
+       {"", "T", "S", {{2, "Third"}}, std::string("Always"), ""},
+       366,
+       {{2, "Third"}},
+       "Always"},
+      {"empty default marker",
+       {"", "T", "S", {{2, "Third"}}, std::string(""), ""},
+       3,
+       {{2, "Third"}},
+       ""},
+      {"Dec 31 before the default",
+       {"", "T", "S", {{365, "Eve"}}, std::string(""), ""},
+       366,
+       {{365, "Eve"}},
+       ""},
+      {"multi-line",
+       {"", "T", "S", {{4, "\r\n\r\nLine one\r\n\r\nLine two\r\n\r\n"}}, {}, ""},
+       5,
+       {{4, "Line one\r\n\r\nLine two"}},
+       ""},
+      {"junk before the first marker",
+       {"Notes to self\r\n", "T", "S", {{0, "A"}}, {}, ""},
+       1,
+       {{0, "A"}},
+       ""},
       // With the line breaks around it, the text before the next marker is 4080 bytes.
-      {"4080 bytes fit before a marker", {"", "T", "S", {{6, std::string(4076, 'x')}}, {}, ""}, 7,
-       {{6, std::string(4076, 'x')}}, ""},
+      {"4080 bytes fit before a marker",
+       {"", "T", "S", {{6, std::string(4076, 'x')}}, {}, ""},
+       7,
+       {{6, std::string(4076, 'x')}},
+       ""},
   };
   for (const Case& c : cases) {
     WriteFileBytes(source, BuildSource(c.layout));
@@ -205,7 +234,8 @@ TEST_F(QuoteSourceTest, GenerationSetsCycleLengthAndTexts) {
     EXPECT_EQ(doc.GetSubtitle(), "S") << c.name;
     for (int slot = 0; slot < 366; ++slot) {
       auto it = c.slots.find(slot);
-      EXPECT_EQ(SlotText(doc, slot), it == c.slots.end() ? "" : it->second) << c.name << " slot " << slot;
+      EXPECT_EQ(SlotText(doc, slot), it == c.slots.end() ? "" : it->second)
+          << c.name << " slot " << slot;
     }
     doc.SetDate(CDateTime(2023, 12, 30));  // reads slot 364 in a common year
     if (c.cycle == 366 && !c.slots.count(364)) {
@@ -225,11 +255,14 @@ TEST_F(QuoteSourceTest, MissingMarkersFailWithTheirMessage) {
        "{*** Jun 15 ***} not found\r\n" + kCouldNot},
       {"4100-byte quotation", BuildSource({"", "T", "S", {{4, std::string(4100, 'q')}}, {}, ""}),
        "{*** Jan 06 ***} not found\r\n" + kCouldNot},
-      {"4081 bytes before a marker", BuildSource({"", "T", "S", {{6, std::string(4077, 'x')}}, {}, ""}),
+      {"4081 bytes before a marker",
+       BuildSource({"", "T", "S", {{6, std::string(4077, 'x')}}, {}, ""}),
        "{*** Jan 08 ***} not found\r\n" + kCouldNot},
-      {"no title marker", "{*** SUBTITLE ***}\r\n", "{*** SHORT TITLE ***} not found\r\n" + kCouldNot},
+      {"no title marker", "{*** SUBTITLE ***}\r\n",
+       "{*** SHORT TITLE ***} not found\r\n" + kCouldNot},
       {"empty file", "", "{*** SHORT TITLE ***} not found\r\n" + kCouldNot},
-      {"no subtitle", "{*** SHORT TITLE ***}{*** Jan 01 ***}", "{*** SUBTITLE ***} not found\r\n" + kCouldNot},
+      {"no subtitle", "{*** SHORT TITLE ***}{*** Jan 01 ***}",
+       "{*** SUBTITLE ***} not found\r\n" + kCouldNot},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(quote);
@@ -242,7 +275,8 @@ TEST_F(QuoteSourceTest, MissingMarkersFailWithTheirMessage) {
 }
 
 TEST_F(QuoteSourceTest, GeneratingTwiceGivesTheSameBytes) {
-  WriteFileBytes(source, BuildSource({"", "Title", "Sub", {{0, "a"}, {100, "b"}}, std::string("d"), ""}));
+  WriteFileBytes(source,
+                 BuildSource({"", "Title", "Sub", {{0, "a"}, {100, "b"}}, std::string("d"), ""}));
   std::string message;
   ASSERT_TRUE(CQuoteSource(source).Generate(message));
   const std::string first = ReadFileBytes(quote);
@@ -355,7 +389,7 @@ TEST_F(QuoteSourceTest, NoFilePlantedBesideTheQuotationFileIsWritten) {
   }
   EXPECT_EQ(ReadFileBytes(victim), "victim's bytes");
   for (const std::string& link : planted) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(link.c_str(), &st), 0) << link;
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
   }
@@ -375,14 +409,14 @@ TEST_F(QuoteSourceTest, NewQuotationFileIsSharedAsTheUmaskSaysAndAnOldOneKeepsIt
     const bool ok = CQuoteSource(source).Generate(message);
     umask(old);
     ASSERT_TRUE(ok) << message;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(quote.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, expected) << std::oct << mask;
   }
   ASSERT_EQ(chmod(quote.c_str(), 0640), 0);
   std::string message;
   ASSERT_TRUE(CQuoteSource(source).Generate(message)) << message;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(quote.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }

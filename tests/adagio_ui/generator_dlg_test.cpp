@@ -117,10 +117,10 @@ TEST_F(GeneratorTest, StatesFollowTheSelectedSource) {
     bool generate;
     bool edit;
   } cases[] = {
-      {0, IDS_SOURCE_READY, true, true},          // the most recent one, at start-up
-      {1, IDS_SOURCE_INACCESSIBLE, false, true},  // held open elsewhere
-      {2, IDS_NO_TITLES, false, true},            // the first marker is not first
-      {3, IDS_SOURCE_INACCESSIBLE, false, false}, // no longer there
+      {0, IDS_SOURCE_READY, true, true},           // the most recent one, at start-up
+      {1, IDS_SOURCE_INACCESSIBLE, false, true},   // held open elsewhere
+      {2, IDS_NO_TITLES, false, true},             // the first marker is not first
+      {3, IDS_SOURCE_INACCESSIBLE, false, false},  // no longer there
       {0, IDS_SOURCE_READY, true, true},
   };
   for (const Case& c : cases) {
@@ -209,12 +209,14 @@ TEST_F(GeneratorTest, NewWithAMissingNameCreatesTheEmptySourceAtTheTop) {
   QStringList filters;
   QString question;
   ChooseInFileDialog(work.file("Wisdom"), CGeneratorDlg::kNewTitle, &filters);
-  OnNextModal([&](QWidget* w) {  // the create prompt comes after the dialog
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
-    question = box->text();
-    box->button(QMessageBox::Yes)->click();
-  }, 6000);
+  OnNextModal(
+      [&](QWidget* w) {  // the create prompt comes after the dialog
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        box->button(QMessageBox::Yes)->click();
+      },
+      6000);
   dlg.OnNew();
 
   const std::string created = work.file("Wisdom.txt");  // the default extension
@@ -241,12 +243,14 @@ TEST_F(GeneratorTest, NewThatIsDeclinedOrCancelledOrFailsLeavesTheListAlone) {
 
   // "No" to creating the file goes back to the dialog; then Cancel.
   ChooseInFileDialog(work.file("new.txt"), CGeneratorDlg::kNewTitle);
-  OnNextModal([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
-    ChooseInFileDialog(std::nullopt, CGeneratorDlg::kNewTitle);
-    box->button(QMessageBox::No)->click();
-  }, 6000);
+  OnNextModal(
+      [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        ChooseInFileDialog(std::nullopt, CGeneratorDlg::kNewTitle);
+        box->button(QMessageBox::No)->click();
+      },
+      6000);
   dlg.OnNew();
   EXPECT_FALSE(FileExists(work.file("new.txt")));
 
@@ -379,7 +383,8 @@ TEST_F(GeneratorTest, GenerateShowsTheResultInTheStatusBox) {
   SetRecentFiles({source});
   CGeneratorDlg& dlg = Start();
   dlg.OnGenerate();
-  EXPECT_EQ(dlg.GetStatusText(), "The quote file has been generated:\r\n" + work.file("Wisdom.day"));
+  EXPECT_EQ(dlg.GetStatusText(),
+            "The quote file has been generated:\r\n" + work.file("Wisdom.day"));
   EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), FromCrLf(dlg.GetStatusText()));
   EXPECT_TRUE(FileExists(work.file("Wisdom.day")));
 
@@ -441,7 +446,8 @@ TEST(GeneratorDlg, EditorDisplayNameIsWhatFollowsTheLastSeparator) {
       {"gedit", "gedit"},
       {"/opt/My Editor/bin/edit", "edit"},
   };
-  for (const auto& [path, shown] : cases) EXPECT_EQ(CGeneratorDlg::EditorDisplayName(path), shown) << path;
+  for (const auto& [path, shown] : cases)
+    EXPECT_EQ(CGeneratorDlg::EditorDisplayName(path), shown) << path;
 }
 
 TEST_F(GeneratorTest, WindowMenuCarriesTheEditorAndAboutItems) {
@@ -473,7 +479,8 @@ TEST_F(GeneratorTest, ShiftF10OrTheMenuKeyOpensTheWindowMenuButTheStatusBoxKeeps
   CGeneratorDlg& dlg = Start();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
   QWidget* status = dlg.GetDlgItem(IDC_STATUS);
-  for (auto [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+  for (auto [key, modifiers] :
+       {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
     dlg.GetNameBox()->setFocus();
     QTest::keyClick(dlg.GetNameBox(), key, modifiers);
     EXPECT_EQ(QApplication::activePopupWidget(), dlg.GetSystemMenu()->GetQMenu()) << key;

@@ -15,9 +15,8 @@ GeneratorTest::GeneratorTest() {
   std::filesystem::current_path(work.path());
   if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_oldRuntime = old;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  SetHelpObserverForTesting([this](HelpCommand command, unsigned long data) {
-    helpCalls.emplace_back(command, data);
-  });
+  SetHelpObserverForTesting(
+      [this](HelpCommand command, unsigned long data) { helpCalls.emplace_back(command, data); });
   CGeneratorDlg::SetShellOpenForTesting([this](const std::string& file, const std::string& args) {
     started.emplace_back(file, args);
     return startSucceeds && (documentOpens || !args.empty());

@@ -52,7 +52,8 @@ TEST(RecentFileList, DisplayNamesAreRelativeToTheWorkingFolderOrShortened) {
       {"/home/ann/quotations/for the year/Wisdom.txt", "/", "/.../for the year/Wisdom.txt"},
       {"/home/ann/a-folder-name-that-is-long/Wisdom.txt", "/", "/.../Wisdom.txt"},
       {"/home/ann/q/source-of-twenty-seven.txt", "/", "source-of-twenty-seven.txt"},
-      {"/home/ann/A very long name of a source file.txt", "/", "A very long name of a source file.txt"},
+      {"/home/ann/A very long name of a source file.txt", "/",
+       "A very long name of a source file.txt"},
       {"/home/ann/exactly-30-chars.txt", "/", "/home/ann/exactly-30-chars.txt"},
   };
   for (const Case& c : cases) {

@@ -36,7 +36,8 @@ protected:
   // The value's bytes, or "<none>".
   static std::string Get(const std::string& name = "Orrery") {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunKey, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunKey, KEY_READ, &key) != ERROR_SUCCESS)
+      return "<no key>";
     uint8_t buffer[1000];
     uint32_t size = sizeof buffer;
     const long rc = RegQueryValueEx(key, name, nullptr, buffer, &size);
@@ -86,11 +87,12 @@ TEST_F(RunKeyTest, ApplyMovesBetweenTheThreeModes) {
 }
 
 TEST_F(RunKeyTest, StateFollowsTheEntrysLastCharacter) {
-  const struct { std::string text; int state; } cases[] = {
-      {"/opt/tools/app 2", 1},        // written by hand, ends in a version number
-      {"/opt/Orrery.EXE", 2},
-      {"/opt/Orrery 45 --quiet", 2},
-      {"", 2},
+  const struct {
+    std::string text;
+    int state;
+  } cases[] = {
+      {"/opt/tools/app 2", 1},  // written by hand, ends in a version number
+      {"/opt/Orrery.EXE", 2},           {"/opt/Orrery 45 --quiet", 2}, {"", 2},
       {std::string(148, 'a') + "1", 1},  // 149 characters and the zero fit
       {std::string(149, 'a') + "1", 0},  // 150 and the zero do not
   };
@@ -125,9 +127,12 @@ TEST_F(RunKeyTest, TheEntryIsADesktopFileThatStartsTheProgram) {
   // quoting inside double quotes is the same for both.
   std::string command;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\\' && i + 1 < line.size()) command += line[++i] == 's' ? ' ' : line[i];
-    else if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') command += line[i++];
-    else command += line[i];
+    if (line[i] == '\\' && i + 1 < line.size())
+      command += line[++i] == 's' ? ' ' : line[i];
+    else if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%')
+      command += line[i++];
+    else
+      command += line[i];
   }
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(ReadFileBytes(out), "45|");
@@ -153,7 +158,8 @@ TEST_F(RunKeyTest, TheEntryIsNeverWrittenThroughAPlantedLink) {
   EXPECT_NE(ReadFileBytes(entry).find("Exec="), std::string::npos);
   // No temporary is left beside the entry.
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(entry).parent_path()))
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::filesystem::path(entry).parent_path()))
     files += e.path().filename().string().rfind("Orrery.desktop.", 0) == 0 ? 1 : 0;
   EXPECT_EQ(files, 1);  // the planted link only
 }
@@ -171,15 +177,18 @@ TEST_F(RunKeyTest, OnlyOrrerysValueIsServed) {
 
   // An entry made by another tool reads as the command it runs.
   std::filesystem::create_directories(config.file("autostart"));
-  WriteFileBytes(AutostartEntryPath(),
-                 "[Desktop Entry]\nType=Application\nName=Orrery\nExec=\"/opt/my dir/Orrery\" 12 %U\n");
+  WriteFileBytes(
+      AutostartEntryPath(),
+      "[Desktop Entry]\nType=Application\nName=Orrery\nExec=\"/opt/my dir/Orrery\" 12 %U\n");
   EXPECT_EQ(Get(), std::string("/opt/my dir/Orrery 12") + '\0');
   // Hidden or switched off in the desktop's settings: no entry.
   for (const char* off : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
-    WriteFileBytes(AutostartEntryPath(), std::string("[Desktop Entry]\nExec=/opt/Orrery\n") + off + "\n");
+    WriteFileBytes(AutostartEntryPath(),
+                   std::string("[Desktop Entry]\nExec=/opt/Orrery\n") + off + "\n");
     EXPECT_EQ(Get(), "<none>") << off;
   }
-  WriteFileBytes(AutostartEntryPath(), "[Desktop Entry]\nExec=/opt/Orrery\nX-GNOME-Autostart-enabled=true\n");
+  WriteFileBytes(AutostartEntryPath(),
+                 "[Desktop Entry]\nExec=/opt/Orrery\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(Get(), std::string("/opt/Orrery") + '\0');
 }
 
@@ -222,10 +231,19 @@ TEST_F(RunKeyTest, AFolderOrPipeInTheEntrysPlaceIsNoEntry) {
 }
 
 TEST(DayCheck, ReadsTheDayNumberAtTheStartOfTheCommandLine) {
-  const struct { const char* line; std::optional<long long> day; } cases[] = {
-      {"45", 45}, {"  45 and more", 45}, {"\t045", 45}, {"45abc", 45}, {"-3", -3},
-      {"", std::nullopt}, {"abc", std::nullopt}, {"  x 45", std::nullopt}, {"+", std::nullopt},
-      {"99999999999999999999", 9999999}};
+  const struct {
+    const char* line;
+    std::optional<long long> day;
+  } cases[] = {{"45", 45},
+               {"  45 and more", 45},
+               {"\t045", 45},
+               {"45abc", 45},
+               {"-3", -3},
+               {"", std::nullopt},
+               {"abc", std::nullopt},
+               {"  x 45", std::nullopt},
+               {"+", std::nullopt},
+               {"99999999999999999999", 9999999}};
   for (const auto& c : cases) EXPECT_EQ(CommandLineDayNumber(c.line), c.day) << c.line;
 }
 
@@ -240,7 +258,11 @@ TEST_F(RunKeyTest, DayCheckEndsOnTheSameDayAndRefreshesADailyEntry) {
     EXPECT_TRUE(std::filesystem::is_empty(untouched.path()));
     EXPECT_FALSE(std::filesystem::exists(config.file("autostart")));
   }
-  const struct { std::string entry; std::string line; std::string after; } cases[] = {
+  const struct {
+    std::string entry;
+    std::string line;
+    std::string after;
+  } cases[] = {
       {command + " 44", "44", command + " 45"},
       {command + " 44", "45", command + " 44"},  // ends; nothing rewritten
       {command, "44", command},
@@ -249,8 +271,10 @@ TEST_F(RunKeyTest, DayCheckEndsOnTheSameDayAndRefreshesADailyEntry) {
       {command + " 44", "", command + " 44"},
   };
   for (const auto& c : cases) {
-    if (c.entry == "<none>") CRunKey().Apply(0);
-    else Set("Orrery", c.entry);
+    if (c.entry == "<none>")
+      CRunKey().Apply(0);
+    else
+      Set("Orrery", c.entry);
     EXPECT_EQ(AlreadyStartedToday(c.line, feb14), c.line == "45") << c.line;
     const std::string after = Get();
     EXPECT_EQ(after, c.after == "<none>" ? c.after : c.after + std::string(1, '\0')) << c.line;

@@ -51,7 +51,8 @@ TEST(SettingsStore, PerUserProfileDefaultsAndRoundTrips) {
   EXPECT_EQ(app.GetProfileString("Options", "Quote", "d"), "d");
 
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, std::string(kUserRoot) + "\\Options", KEY_READ, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, std::string(kUserRoot) + "\\Options", KEY_READ, &key),
+            ERROR_SUCCESS);
   uint32_t type = 0, size = 0;
   ASSERT_EQ(RegQueryValueEx(key, "Name", &type, nullptr, &size), ERROR_SUCCESS);
   EXPECT_EQ(type, REG_SZ);
@@ -64,11 +65,16 @@ TEST(SettingsStore, PerUserProfileDefaultsAndRoundTrips) {
 TEST(SettingsStore, MachineProfileReadsUpTo149Characters) {
   TempRegistry reg;
   CSettingsApp app("Orrery");
-  struct Case { size_t length; bool readBack; };
-  for (const Case c : {Case{0, true}, Case{1, true}, Case{149, true}, Case{150, false}, Case{400, false}}) {
+  struct Case {
+    size_t length;
+    bool readBack;
+  };
+  for (const Case c :
+       {Case{0, true}, Case{1, true}, Case{149, true}, Case{150, false}, Case{400, false}}) {
     const std::string text(c.length, 'p');
     EXPECT_TRUE(app.WriteMachineProfileString("QFile1", "Path", text));
-    EXPECT_EQ(app.GetMachineProfileString("QFile1", "Path", "default"), c.readBack ? text : "default")
+    EXPECT_EQ(app.GetMachineProfileString("QFile1", "Path", "default"),
+              c.readBack ? text : "default")
         << c.length;
   }
   EXPECT_EQ(app.GetMachineProfileString("QFile1", "Missing", "d"), "d");
@@ -91,7 +97,8 @@ TEST(SettingsStore, UnwritableMachineHiveGivesDefaultsAndFailedWrites) {
   ASSERT_TRUE(app.WriteMachineProfileString("Location0", "Name", "Home"));
   RegSetHiveReadOnlyForTesting(HKEY_LOCAL_MACHINE, true);
   EXPECT_EQ(app.GetMachineAppKey(), nullptr);
-  EXPECT_EQ(app.GetMachineProfileString("Location0", "Name", ""), "");  // the stored one is out of reach
+  EXPECT_EQ(app.GetMachineProfileString("Location0", "Name", ""),
+            "");  // the stored one is out of reach
   EXPECT_FALSE(app.WriteMachineProfileString("Location0", "Name", "Away"));
   // The per-user profile is unaffected.
   EXPECT_TRUE(app.WriteProfileInt("Options", "Sun", 0));
@@ -114,9 +121,11 @@ TEST(SettingsStore, MachineHiveThatOnlyReadsGivesItsValuesAndNoReadError) {
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     CSettingsApp app("Orrery");
-    bool ok = app.GetMachineProfileString("QFile0", "Path", "") == "/quotes" && app.GetMachineReadError().empty();
+    bool ok = app.GetMachineProfileString("QFile0", "Path", "") == "/quotes" &&
+              app.GetMachineReadError().empty();
     CSettingsApp other("Adagio");  // its chain is missing and cannot be made
-    ok = ok && other.GetMachineProfileString("QFile0", "Path", "d") == "d" && other.GetMachineReadError().empty();
+    ok = ok && other.GetMachineProfileString("QFile0", "Path", "d") == "d" &&
+         other.GetMachineReadError().empty();
     ok = ok && !app.WriteMachineProfileString("QFile0", "Path", "/new") &&
          RegLastErrorText().find("machine.db' cannot be written") != std::string::npos;
     _exit(ok ? 0 : 1);

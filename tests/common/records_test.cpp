@@ -26,7 +26,8 @@ std::string Store(const TempDir& dir, const std::function<void(CArchive&)>& writ
 }
 
 // Loads from the given bytes.
-void Load(const TempDir& dir, const std::string& bytes, const std::function<void(CArchive&)>& read) {
+void Load(const TempDir& dir, const std::string& bytes,
+          const std::function<void(CArchive&)>& read) {
   const std::string path = dir.file("in.bin");
   WriteFileBytes(path, bytes);
   CFile file;
@@ -55,7 +56,10 @@ CArchiveException::Cause LoadFailure(const TempDir& dir, const std::string& byte
 
 TEST(ArchiveString, LengthPrefixesAtEachBoundary) {
   TempDir dir;
-  struct Case { size_t length; std::string prefix; };
+  struct Case {
+    size_t length;
+    std::string prefix;
+  };
   const Case cases[] = {
       {0, Bytes({0x00})},
       {254, Bytes({0xFE})},
@@ -76,7 +80,10 @@ TEST(ArchiveString, LengthPrefixesAtEachBoundary) {
 
 TEST(ArchiveString, ReadsTheLongerAndWideForms) {
   TempDir dir;
-  struct Case { std::string bytes; std::string text; };
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
   const Case cases[] = {
       // 4-byte and 8-byte lengths for short texts
       {Bytes({0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0}) + "ab", "ab"},
@@ -104,8 +111,10 @@ TEST(ArchiveString, RejectsTruncatedAndImpossibleLengths) {
   // A length far beyond the data fails without allocating it.
   EXPECT_EQ(LoadFailure(dir, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'x'}), read),
             CArchiveException::endOfFile);
-  EXPECT_EQ(LoadFailure(dir, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0}), read),
-            CArchiveException::genericException);
+  EXPECT_EQ(
+      LoadFailure(dir, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0}),
+                  read),
+      CArchiveException::genericException);
 }
 
 TEST(ArchiveString, WideTextFollowsTheLocaleCharset) {
@@ -240,7 +249,8 @@ TEST(GenNote, WrongMagicFailsBeforeAnythingChanges) {
     CGenNote doc;
     doc.SetTitle("Mine");
     doc.SetCycleLength(3);
-    EXPECT_EQ(LoadFailure(dir, bad, [&](CArchive& ar) { doc.Serialize(ar); }), CArchiveException::badSchema)
+    EXPECT_EQ(LoadFailure(dir, bad, [&](CArchive& ar) { doc.Serialize(ar); }),
+              CArchiveException::badSchema)
         << magic;
     EXPECT_EQ(doc.GetTitle(), "Mine");
     EXPECT_EQ(doc.GetCycleLength(), 3);
@@ -257,34 +267,40 @@ CGenNote SlotDocument(int cycle, int filledSlots) {
   doc.SetCycleLength(cycle);
   for (int k = 0; k < filledSlots; ++k) {
     const CDateTime d = CDateTime(2000, 1, 1).AddDays(k);
-    doc.GetMonth(d.GetMonth() - 1).SetDayText(d.GetDay(), CGenNote::Scramble("slot " + std::to_string(k)));
+    doc.GetMonth(d.GetMonth() - 1)
+        .SetDayText(d.GetDay(), CGenNote::Scramble("slot " + std::to_string(k)));
   }
   return doc;
 }
 }  // namespace
 
 TEST(GenNote, DailyQuoteSlotRules) {
-  struct Case { int cycle, filled; CDateTime date; std::string quote; };
+  struct Case {
+    int cycle, filled;
+    CDateTime date;
+    std::string quote;
+  };
   const Case cases[] = {
-      {366, 366, CDateTime(2005, 3, 1), "slot 60"},   // common year: March 1 reads its own slot
+      {366, 366, CDateTime(2005, 3, 1), "slot 60"},  // common year: March 1 reads its own slot
       {366, 366, CDateTime(2004, 2, 29), "slot 59"},
       {366, 366, CDateTime(2004, 12, 31), "slot 365"},
       {366, 366, CDateTime(2005, 12, 31), "slot 365"},
       {10, 10, CDateTime(2005, 1, 11), "slot 0"},
       {10, 10, CDateTime(2005, 1, 12), "slot 1"},
-      {10, 10, CDateTime(2005, 12, 31), "slot 4"},    // day 365: (364 mod 10)
-      {100, 100, CDateTime(2005, 4, 10), ""},         // slot 100 is empty, no default
-      {100, 100, CDateTime(2005, 4, 9), "slot 99"},   // day 99 of 2005 lands on the April 9 slot
-      {100, 100, CDateTime(2005, 3, 1), "slot 60"},   // the February 29 slot is skipped
+      {10, 10, CDateTime(2005, 12, 31), "slot 4"},   // day 365: (364 mod 10)
+      {100, 100, CDateTime(2005, 4, 10), ""},        // slot 100 is empty, no default
+      {100, 100, CDateTime(2005, 4, 9), "slot 99"},  // day 99 of 2005 lands on the April 9 slot
+      {100, 100, CDateTime(2005, 3, 1), "slot 60"},  // the February 29 slot is skipped
       {1, 1, CDateTime(2005, 7, 4), "slot 0"},
       {1, 0, CDateTime(2005, 7, 4), ""},
-      {0, 366, CDateTime(2005, 7, 4), "slot 185"},    // no cycle: every date its own slot
+      {0, 366, CDateTime(2005, 7, 4), "slot 185"},  // no cycle: every date its own slot
       {-5, 366, CDateTime(2004, 2, 29), "slot 59"},
   };
   for (const Case& c : cases) {
     CGenNote doc = SlotDocument(c.cycle, c.filled);
     ASSERT_TRUE(doc.SetDate(c.date));
-    EXPECT_EQ(doc.GetDailyQuote(), c.quote) << "cycle " << c.cycle << " on " << c.date.Format("%Y-%m-%d");
+    EXPECT_EQ(doc.GetDailyQuote(), c.quote)
+        << "cycle " << c.cycle << " on " << c.date.Format("%Y-%m-%d");
   }
   CGenNote doc;
   EXPECT_FALSE(doc.SetDate(CDateTime()));

@@ -58,38 +58,46 @@ TEST(LumenConcurrency, EveryRunThatSucceededLandedAndNoOtherDid) {
     for (int d = 0; d < 8; ++d) {
       const std::string note = "note " + round + " day " + std::to_string(d);
       launched.push_back({std::string("notes set ") + kDays[d], note, {}});
-      processes.emplace_back(box, std::vector<std::string>{"notes", "set", "--date", kDays[d], "--dated", note},
-                             "notes" + std::to_string(d));
+      processes.emplace_back(
+          box, std::vector<std::string>{"notes", "set", "--date", kDays[d], "--dated", note},
+          "notes" + std::to_string(d));
     }
     for (int n = 0; n < kPlaces; ++n) {
       const std::string name = round + " place " + std::to_string(n);
       launched.push_back({"places set " + std::to_string(n), name, {}});
-      processes.emplace_back(box, std::vector<std::string>{"places", "set", std::to_string(n), "--name", name,
-                                                           "--lat", std::to_string(n), "--lon", "10"},
-                             "places" + std::to_string(n));
+      processes.emplace_back(
+          box,
+          std::vector<std::string>{"places", "set", std::to_string(n), "--name", name, "--lat",
+                                   std::to_string(n), "--lon", "10"},
+          "places" + std::to_string(n));
     }
     for (int i = 0; i < kImports; ++i) {
       const std::string file = box.file("import" + std::to_string(i) + ".reg");
-      const std::string key = "[HKEY_CURRENT_USER\\Software\\Concurrency\\Import" + std::to_string(i) + "]";
+      const std::string key =
+          "[HKEY_CURRENT_USER\\Software\\Concurrency\\Import" + std::to_string(i) + "]";
       const std::string value = "\"Round\"=\"" + round + "\"";
       WriteFileBytes(file, "Windows Registry Editor Version 5.00\n\n" + key + "\n" + value + "\n");
       launched.push_back({"reg import " + std::to_string(i), key + "\n" + value + "\n", {}});
-      processes.emplace_back(box, std::vector<std::string>{"reg", "import", file}, "import" + std::to_string(i));
+      processes.emplace_back(box, std::vector<std::string>{"reg", "import", file},
+                             "import" + std::to_string(i));
     }
     for (size_t k = 0; k < processes.size(); ++k) launched[k].result = processes[k].Wait();
 
     // What landed, read once all are done.
     const RunResult places = box.Run({"places"});
-    const RunResult imports = box.Run({"reg", "export", "HKEY_CURRENT_USER\\Software\\Concurrency"});
+    const RunResult imports =
+        box.Run({"reg", "export", "HKEY_CURRENT_USER\\Software\\Concurrency"});
     ASSERT_EQ(places.status, 0) << places.err;
     ASSERT_EQ(imports.status, 0) << imports.err;
     for (int d = 0; d < 8; ++d) {
       const RunResult notes = box.Run({"notes", "--date", kDays[d]});
       launched[d].landed = notes.out.find("  " + launched[d].marker + "\n") != std::string::npos;
     }
-    for (int n = 0; n < kPlaces; ++n) launched[8 + n].landed = PlaceName(places.out, n) == launched[8 + n].marker;
+    for (int n = 0; n < kPlaces; ++n)
+      launched[8 + n].landed = PlaceName(places.out, n) == launched[8 + n].marker;
     for (int i = 0; i < kImports; ++i)
-      launched[8 + kPlaces + i].landed = imports.out.find(launched[8 + kPlaces + i].marker) != std::string::npos;
+      launched[8 + kPlaces + i].landed =
+          imports.out.find(launched[8 + kPlaces + i].marker) != std::string::npos;
 
     for (const Launched& l : launched) {
       ++runs;

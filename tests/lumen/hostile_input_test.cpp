@@ -22,8 +22,8 @@ const std::string kHeader = "Windows Registry Editor Version 5.00\n\n";
 std::string ReportSettings(const LumenSandbox& box) {
   return kHeader + "[HKEY_CURRENT_USER\\" + kOrrery + "\\Schedule]\n\"Path\"=\"" + box.notesDir() +
          "/\"\n\n[HKEY_CURRENT_USER\\" + kOrrery +
-         "\\Options]\n\"Name\"=\"Ann\"\n\"Quote\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\" + kOrrery +
-         "\\QFile0]\n\"Path\"=\"" + box.file("") + "\"\n\"File\"=\"quote.day\"\n";
+         "\\Options]\n\"Name\"=\"Ann\"\n\"Quote\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\" +
+         kOrrery + "\\QFile0]\n\"Path\"=\"" + box.file("") + "\"\n\"File\"=\"quote.day\"\n";
 }
 
 TEST(LumenHostileInput, AnEmptyTextValueReadsAsEmpty) {
@@ -34,8 +34,8 @@ TEST(LumenHostileInput, AnEmptyTextValueReadsAsEmpty) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("The Sun rises at"), std::string::npos) << r.out;
-  EXPECT_NE(box.Run({"reg", "export", "HKEY_CURRENT_USER\\" + kOrrery + "\\Options"}).out.find(
-                "\"Name\"=hex(1):\n"),
+  EXPECT_NE(box.Run({"reg", "export", "HKEY_CURRENT_USER\\" + kOrrery + "\\Options"})
+                .out.find("\"Name\"=hex(1):\n"),
             std::string::npos);
 }
 
@@ -44,7 +44,8 @@ TEST(LumenHostileInput, AMegabyteValueSurvivesExportAndImport) {
   std::string hex;
   for (size_t i = 0; i < (1u << 20); ++i) {
     char byte[4];
-    std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", static_cast<unsigned>((i * 7919) >> 3) & 0xFF);
+    std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x",
+                  static_cast<unsigned>((i * 7919) >> 3) & 0xFF);
     hex += byte;
   }
   box.Import(kHeader + "[HKEY_CURRENT_USER\\Software\\Big]\n\"Blob\"=hex:" + hex + "\n");
@@ -64,13 +65,21 @@ TEST(LumenHostileInput, AMegabyteValueSurvivesExportAndImport) {
 }
 
 TEST(LumenHostileInput, ControlCharactersShowVisiblyWhereNeeded) {
-  const struct { const char* text; const char* shown; } cases[] = {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
       {"plain text, tab\tand line\n", "plain text, tab\tand line\n"},
       {"\x1b]0;title\x07", "^[]0;title^G"},
       {"\x1b[2J\x1b[H", "^[[2J^[[H"},
-      {"a\rb\x08" "c\x7f", "a^Mb^Hc^?"},
+      {"a\rb\x08"
+       "c\x7f",
+       "a^Mb^Hc^?"},
       {"\x01\x1f", "^A^_"},
-      {"\xc2\x9b" "31m \xc2\x80 \xc2\x9f", "\xef\xbf\xbd" "31m \xef\xbf\xbd \xef\xbf\xbd"},
+      {"\xc2\x9b"
+       "31m \xc2\x80 \xc2\x9f",
+       "\xef\xbf\xbd"
+       "31m \xef\xbf\xbd \xef\xbf\xbd"},
       {"\xc2\xa0\xc3\xa9 \xe2\x82\xac", "\xc2\xa0\xc3\xa9 \xe2\x82\xac"},  // other UTF-8 stays
   };
   for (const auto& c : cases) EXPECT_EQ(VisibleControls(c.text), c.shown) << c.text;
@@ -79,24 +88,34 @@ TEST(LumenHostileInput, ControlCharactersShowVisiblyWhereNeeded) {
 
 TEST(LumenHostileInput, TextsCannotCommandTheTerminal) {
   LumenSandbox box;
-  std::string source = "{*** SHORT TITLE ***}\r\nTitle!\x1b]0;owned\x07\r\n{*** SUBTITLE ***}\r\nS\r\n";
+  std::string source =
+      "{*** SHORT TITLE ***}\r\nTitle!\x1b]0;owned\x07\r\n{*** SUBTITLE ***}\r\nS\r\n";
   for (int slot = 0; slot < 366; ++slot) {
     const CDateTime d = CDateTime(1996, 1, 1).AddDays(slot);
     source += CQuoteSource::DateMarker(d) + "\r\n";
-    if (d.GetMonth() == 3 && d.GetDay() == 10) source += "Quote!\x1b[2J\xc2\x9b" "1m\r\nend\x7f\r\n";
+    if (d.GetMonth() == 3 && d.GetDay() == 10)
+      source +=
+          "Quote!\x1b[2J\xc2\x9b"
+          "1m\r\nend\x7f\r\n";
   }
   WriteFileBytes(box.file("quote.txt"), source);
   ASSERT_EQ(box.Run({"generate", box.file("quote.txt")}).status, 0);
   box.Import(ReportSettings(box));
-  ASSERT_EQ(box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "Note\x1b[31m red"}).status, 0);
+  ASSERT_EQ(box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "Note\x1b[31m red"}).status,
+            0);
 
   // (Placed where the scramble key does not turn them into a zero.)
-  const std::string raw = "Quote!\x1b[2J\xc2\x9b" "1m\nend\x7f\n";
-  const std::string shown = "Quote!^[[2J\xef\xbf\xbd" "1m\nend^?\n";
+  const std::string raw =
+      "Quote!\x1b[2J\xc2\x9b"
+      "1m\nend\x7f\n";
+  const std::string shown =
+      "Quote!^[[2J\xef\xbf\xbd"
+      "1m\nend^?\n";
   RunResult r = box.RunOnTerminal({"quote", box.file("quote.day"), "--date", "2024-03-10"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, shown);
-  EXPECT_EQ(box.Run({"quote", box.file("quote.day"), "--date", "2024-03-10"}).out, raw);  // a pipe gets the bytes
+  EXPECT_EQ(box.Run({"quote", box.file("quote.day"), "--date", "2024-03-10"}).out,
+            raw);  // a pipe gets the bytes
 
   r = box.RunOnTerminal({"quote", box.file("quote.day"), "--info"});
   EXPECT_NE(r.out.find("Title: Title!^[]0;owned^G\n"), std::string::npos) << r.out;
@@ -115,7 +134,8 @@ TEST(LumenHostileInput, TextsCannotCommandTheTerminal) {
 TEST(LumenHostileInput, NotesFilesThatCannotBeReadAreNamed) {
   LumenSandbox box;
   box.Import(ReportSettings(box));
-  const std::string year = box.notesDir() + "/Year2024.scd", annual = box.notesDir() + "/Annual.scd";
+  const std::string year = box.notesDir() + "/Year2024.scd",
+                    annual = box.notesDir() + "/Annual.scd";
   const RunResult plainReport = box.Run({"report", "--now", "2024-03-10 09:30:00"});
   ASSERT_EQ(plainReport.status, 0) << plainReport.err;
 

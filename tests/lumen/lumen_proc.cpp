@@ -20,7 +20,8 @@ LumenProcess::LumenProcess(const LumenSandbox& box, const std::vector<std::strin
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  const int fds[3] = {open("/dev/null", O_RDONLY), open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+  const int fds[3] = {open("/dev/null", O_RDONLY),
+                      open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                       open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
   for (int i = 0; i < 3; ++i) dup2(fds[i], i);
   if (conditions.fileSizeLimit >= 0) {
@@ -31,7 +32,8 @@ LumenProcess::LumenProcess(const LumenSandbox& box, const std::vector<std::strin
   }
   if (conditions.uid >= 0 && geteuid() == 0) {
     setgroups(0, nullptr);
-    if (setgid(static_cast<gid_t>(conditions.uid)) != 0 || setuid(static_cast<uid_t>(conditions.uid)) != 0)
+    if (setgid(static_cast<gid_t>(conditions.uid)) != 0 ||
+        setuid(static_cast<uid_t>(conditions.uid)) != 0)
       _exit(126);
   }
   std::vector<char*> argv{const_cast<char*>(LUMEN_BIN)};
@@ -44,7 +46,8 @@ LumenProcess::LumenProcess(const LumenSandbox& box, const std::vector<std::strin
 RunResult LumenProcess::Wait() {
   RunResult r;
   int status = 0;
-  if (m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  if (m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status))
+    r.status = WEXITSTATUS(status);
   m_pid = -1;
   r.out = ReadFileBytes(m_out);
   r.err = ReadFileBytes(m_err);

@@ -22,8 +22,8 @@ class LumenProcess {
 public:
   // Starts lumen with args; standard output and error go to files named
   // after tag in the sandbox.
-  LumenProcess(const LumenSandbox& box, const std::vector<std::string>& args, const std::string& tag,
-               const LumenConditions& conditions = {});
+  LumenProcess(const LumenSandbox& box, const std::vector<std::string>& args,
+               const std::string& tag, const LumenConditions& conditions = {});
   // Waits for it to end.
   RunResult Wait();
 

@@ -23,7 +23,8 @@ RunResult LumenSandbox::Run(const std::vector<std::string>& args, const std::str
   WriteFileBytes(in, input);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+    const int fds[3] = {open(in.c_str(), O_RDONLY),
+                        open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                         open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
     for (int i = 0; i < 3; ++i) dup2(fds[i], i);
     ExecLumen(args);
@@ -74,9 +75,12 @@ RunResult LumenSandbox::RunOnTerminal(const std::vector<std::string>& args) cons
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n > 0) r.out.append(buffer, static_cast<size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else break;  // EIO once no one holds the terminal
+    if (n > 0)
+      r.out.append(buffer, static_cast<size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;  // EIO once no one holds the terminal
   }
   close(master);
   int status = 0;

@@ -22,7 +22,8 @@ protected:
     WriteFileBytes(box.file("March.txt"), source);
     ASSERT_EQ(box.Run({"generate", box.file("March.txt")}).status, 0);
     box.Import("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + kOrrery +
-               "\\Schedule]\n\"Path\"=\"" + box.notesDir() + "/\"\n\n[HKEY_CURRENT_USER\\" + kOrrery +
+               "\\Schedule]\n\"Path\"=\"" + box.notesDir() + "/\"\n\n[HKEY_CURRENT_USER\\" +
+               kOrrery +
                "\\Options]\n\"Name\"=\"Ann\"\n\"Quote\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\" +
                kOrrery + "\\QFile0]\n\"Path\"=\"" + box.file("") + "\"\n\"File\"=\"March.day\"\n");
   }
@@ -30,7 +31,8 @@ protected:
 };
 
 TEST_F(LumenNotesReport, NotesSetThenNotesAndReportShowThem) {
-  RunResult r = box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "Dentist\nat nine", "--remind", "1"});
+  RunResult r = box.Run(
+      {"notes", "set", "--date", "2024-03-10", "--dated", "Dentist\nat nine", "--remind", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = box.Run({"notes", "set", "--date", "2024-03-10", "--annual", "Ann's birthday"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -39,7 +41,9 @@ TEST_F(LumenNotesReport, NotesSetThenNotesAndReportShowThem) {
 
   r = box.Run({"notes", "--date", "2024-03-10"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Notes for 2024-03-10\nDated:\n  Dentist\n  at nine\nAnnual:\n  Ann's birthday\nRemind: 1\n");
+  EXPECT_EQ(
+      r.out,
+      "Notes for 2024-03-10\nDated:\n  Dentist\n  at nine\nAnnual:\n  Ann's birthday\nRemind: 1\n");
   r = box.Run({"notes", "--date", "2024-03-07"});
   EXPECT_NE(r.out.find("Dated:\n  (none)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("(Sun) - Dentist\nat nine\nAnn's birthday\n"), std::string::npos) << r.out;
@@ -58,7 +62,8 @@ TEST_F(LumenNotesReport, NotesSetThenNotesAndReportShowThem) {
   r = box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "", "--remind", "0"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = box.Run({"notes", "--date", "2024-03-10"});
-  EXPECT_EQ(r.out, "Notes for 2024-03-10\nDated:\n  (none)\nAnnual:\n  Ann's birthday\nRemind: 0\n");
+  EXPECT_EQ(r.out,
+            "Notes for 2024-03-10\nDated:\n  (none)\nAnnual:\n  Ann's birthday\nRemind: 0\n");
 }
 
 }  // namespace

@@ -40,7 +40,10 @@ protected:
 };
 
 TEST_F(LumenNotesSafety, SetOnADamagedFileKeepsItsBytesAndSaysSoOnce) {
-  const std::string damaged("\x05" "ab", 3);
+  const std::string damaged(
+      "\x05"
+      "ab",
+      3);
   WriteFileBytes(Notes("Year2024.scd"), damaged);
   RunResult r = box.Run({"notes", "--date", "2024-03-10"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -81,10 +84,13 @@ TEST_F(LumenNotesSafety, SalvageCopiesTheWholeMonthsIntoANewFile) {
             "April      recovered\nMay        recovered\nJune       not recovered\n"
             "July       not recovered\nAugust     not recovered\nSeptember  not recovered\n"
             "October    not recovered\nNovember   not recovered\nDecember   not recovered\n"
-            "5 of 12 months recovered into '" + Notes("Year2024.scd") + "'.\n");
+            "5 of 12 months recovered into '" +
+                Notes("Year2024.scd") + "'.\n");
   EXPECT_EQ(ReadFileBytes(Notes("Year2024.scd")).size(), 1860u + 5 * 7);
-  EXPECT_NE(box.Run({"notes", "--date", "2024-05-01"}).out.find("Dated:\n  Month 5\n"), std::string::npos);
-  EXPECT_NE(box.Run({"notes", "--date", "2024-06-01"}).out.find("Dated:\n  (none)\n"), std::string::npos);
+  EXPECT_NE(box.Run({"notes", "--date", "2024-05-01"}).out.find("Dated:\n  Month 5\n"),
+            std::string::npos);
+  EXPECT_NE(box.Run({"notes", "--date", "2024-06-01"}).out.find("Dated:\n  (none)\n"),
+            std::string::npos);
 
   const std::string written = ReadFileBytes(Notes("Year2024.scd"));
   r = box.Run({"notes", "salvage", box.file("cut.scd"), Notes("Year2024.scd")});
@@ -94,7 +100,8 @@ TEST_F(LumenNotesSafety, SalvageCopiesTheWholeMonthsIntoANewFile) {
   r = box.Run({"notes", "salvage", box.file("missing.scd"), box.file("out.scd")});
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(FileExists(box.file("out.scd")));
-  EXPECT_NE(box.Run({"notes", "salvage", "--help"}).out.find("every month after it"), std::string::npos);
+  EXPECT_NE(box.Run({"notes", "salvage", "--help"}).out.find("every month after it"),
+            std::string::npos);
 }
 
 TEST_F(LumenNotesSafety, ConcurrentSetsLandExactlyWhenTheyExitZero) {
@@ -104,8 +111,9 @@ TEST_F(LumenNotesSafety, ConcurrentSetsLandExactlyWhenTheyExitZero) {
     for (int w = 0; w < kWriters; ++w) {
       const std::string date = "2024-03-0" + std::to_string(w + 1);
       const std::string text = "round " + std::to_string(round) + " writer " + std::to_string(w);
-      const std::vector<std::string> args = {"notes", "set", "--date", date, "--dated", text,
-                                             "--annual", text, "--remind", std::to_string(round % 2)};
+      const std::vector<std::string> args = {
+          "notes", "set",      "--date", date,       "--dated",
+          text,    "--annual", text,     "--remind", std::to_string(round % 2)};
       const std::string err = box.file("err" + std::to_string(w));
       pids[w] = fork();
       if (pids[w] == 0) {
@@ -130,10 +138,12 @@ TEST_F(LumenNotesSafety, ConcurrentSetsLandExactlyWhenTheyExitZero) {
       const bool exitedZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
       const std::string text = "round " + std::to_string(round) + " writer " + std::to_string(w);
       const RunResult shown = box.Run({"notes", "--date", "2024-03-0" + std::to_string(w + 1)});
-      const bool landed = Count(shown.out, "  " + text + "\n") == 2 &&
-                          shown.out.find("Remind: " + std::to_string(round % 2)) != std::string::npos;
-      EXPECT_EQ(landed, exitedZero) << "round " << round << " writer " << w << ": "
-                                    << ReadFileBytes(box.file("err" + std::to_string(w))) << shown.out;
+      const bool landed =
+          Count(shown.out, "  " + text + "\n") == 2 &&
+          shown.out.find("Remind: " + std::to_string(round % 2)) != std::string::npos;
+      EXPECT_EQ(landed, exitedZero)
+          << "round " << round << " writer " << w << ": "
+          << ReadFileBytes(box.file("err" + std::to_string(w))) << shown.out;
       EXPECT_TRUE(exitedZero) << ReadFileBytes(box.file("err" + std::to_string(w)));
     }
   }

@@ -10,7 +10,8 @@ namespace {
 
 // A source with quotations on a few dates; the last one fills December 31.
 std::string Source(const std::map<int, std::string>& slots) {
-  std::string text = "{*** SHORT TITLE ***}\r\nWise Words\r\n{*** SUBTITLE ***}\r\nAnon\r\nand others\r\n";
+  std::string text =
+      "{*** SHORT TITLE ***}\r\nWise Words\r\n{*** SUBTITLE ***}\r\nAnon\r\nand others\r\n";
   for (int slot = 0; slot < 366; ++slot) {
     text += CQuoteSource::DateMarker(CDateTime(1996, 1, 1).AddDays(slot)) + "\r\n";
     if (auto it = slots.find(slot); it != slots.end()) text += it->second + "\r\n";
@@ -22,8 +23,11 @@ TEST(LumenQuote, GeneratedFileGivesTheDaysQuotation) {
   LumenSandbox box;
   const std::string source = box.file("Wise.txt");
   const std::string quote = box.file("Wise.day");
-  WriteFileBytes(source, Source({{0, "New year"}, {58, "Feb 28th"}, {59, "Leap day\r\nonce in four"},
-                                 {60, "First of March"}, {365, "Year's end"}}));
+  WriteFileBytes(source, Source({{0, "New year"},
+                                 {58, "Feb 28th"},
+                                 {59, "Leap day\r\nonce in four"},
+                                 {60, "First of March"},
+                                 {365, "Year's end"}}));
   RunResult r = box.Run({"generate", source});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "The quote file has been generated:\n" + quote + "\n");
@@ -33,9 +37,9 @@ TEST(LumenQuote, GeneratedFileGivesTheDaysQuotation) {
       {"2024-03-01", "First of March\n"},
       {"2024-12-31", "Year's end\n"},
       {"2023-02-28", "Feb 28th\n"},
-      {"2023-03-01", "First of March\n"},          // a common year skips the Feb 29 slot
+      {"2023-03-01", "First of March\n"},  // a common year skips the Feb 29 slot
       {"2023-12-31", "Year's end\n"},
-      {"2023-06-01", ""},                          // no quotation and no default
+      {"2023-06-01", ""},  // no quotation and no default
   };
   for (const auto& [date, text] : days) {
     r = box.Run({"quote", quote, "--date", date});

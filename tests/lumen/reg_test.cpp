@@ -28,12 +28,15 @@ const std::string kSample =
 TEST(LumenReg, ExportImportRoundTripIntoAnEmptyRegistry) {
   LumenSandbox first;
   first.Import(kSample);
-  ASSERT_EQ(first.Run({"places", "set", "1", "--name", "Rome", "--lat", "41.9", "--lon", "12.5"}).status, 0);
+  ASSERT_EQ(
+      first.Run({"places", "set", "1", "--name", "Rome", "--lat", "41.9", "--lon", "12.5"}).status,
+      0);
   const RunResult exported = first.Run({"reg", "export"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   const std::string& text = exported.out;
   EXPECT_EQ(text.rfind(kHeader, 0), 0u);
-  EXPECT_NE(text.find("\"Name\"=\"Ann \\\"the Bold\\\" of C:\\\\Home\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Name\"=\"Ann \\\"the Bold\\\" of C:\\\\Home\"\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("\"Quote\"=dword:0000002a\n"), std::string::npos);
   EXPECT_NE(text.find("@=\"\"\n"), std::string::npos);
   EXPECT_NE(text.find("\"Lines\"=hex(1):41,0d,0a,42,00\n"), std::string::npos);
@@ -62,11 +65,13 @@ TEST(LumenReg, ExportImportRoundTripIntoAnEmptyRegistry) {
 TEST(LumenReg, ReadOnlyTimeZonesAreExportedOnlyWhenNamed) {
   LumenSandbox box;
   const std::string zone =
-      "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\GMT Standard Time";
+      "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\GMT "
+      "Standard Time";
   RunResult r = box.Run({"reg", "export", zone});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("[" + zone + "]\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"Display\"=\"(UTC+00:00) Dublin, Edinburgh, Lisbon, London\"\n"), std::string::npos)
+  EXPECT_NE(r.out.find("\"Display\"=\"(UTC+00:00) Dublin, Edinburgh, Lisbon, London\"\n"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\"TZI\"=hex:"), std::string::npos);
 

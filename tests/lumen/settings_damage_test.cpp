@@ -18,8 +18,8 @@ struct Damage {
   const char* what;
   const char* hive;  // the file that is damaged
   void (*apply)(const std::string& file);
-  bool fails;        // the hive is failed; else it only refuses writes
-  bool byModes;      // made with file modes
+  bool fails;    // the hive is failed; else it only refuses writes
+  bool byModes;  // made with file modes
   long fileSizeLimit;
 };
 
@@ -70,12 +70,15 @@ TEST(LumenDamagedSettings, FailedFilesStopEveryCommandAndStayAsTheyAre) {
     LumenSandbox box;
     for (int n = 0; n < 5; ++n)
       ASSERT_EQ(box.Run({"places", "set", std::to_string(n), "--name", "Place " + std::to_string(n),
-                         "--lat", "10", "--lon", "20"}).status, 0);
+                         "--lat", "10", "--lon", "20"})
+                    .status,
+                0);
     box.Import("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + kOrrery +
-               "\\Options]\n\"Name\"=\"Ann\"\n\n[HKEY_CURRENT_USER\\" + kOrrery + "\\Schedule]\n\"Path\"=\"" +
-               box.notesDir() + "/\"\n");
+               "\\Options]\n\"Name\"=\"Ann\"\n\n[HKEY_CURRENT_USER\\" + kOrrery +
+               "\\Schedule]\n\"Path\"=\"" + box.notesDir() + "/\"\n");
     WriteFileBytes(box.file("change.reg"),
-                   "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n\"A\"=\"1\"\n");
+                   "Windows Registry Editor Version "
+                   "5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Test]\n\"A\"=\"1\"\n");
     const std::string places = box.Run({"places"}).out;
     if (root && c.byModes) {
       for (const auto& entry : fs::recursive_directory_iterator(box.file("")))
@@ -90,7 +93,9 @@ TEST(LumenDamagedSettings, FailedFilesStopEveryCommandAndStayAsTheyAre) {
         {"places", {"places"}, false},
         {"report", {"report"}, false},
         {"reg export", {"reg", "export"}, false},
-        {"places set", {"places", "set", "1", "--name", "Changed", "--lat", "1", "--lon", "2"}, true},
+        {"places set",
+         {"places", "set", "1", "--name", "Changed", "--lat", "1", "--lon", "2"},
+         true},
         {"reg import", {"reg", "import", box.file("change.reg")}, true},
     };
     for (const Call& call : calls) {
@@ -105,7 +110,8 @@ TEST(LumenDamagedSettings, FailedFilesStopEveryCommandAndStayAsTheyAre) {
       }
       EXPECT_EQ(r.status, 1) << r.out;
       EXPECT_EQ(r.err.rfind("lumen " + call.command + ": ", 0), 0u) << r.err;
-      EXPECT_NE(r.err.find("'" + file + "' cannot be " + (c.fails ? "read" : "written")), std::string::npos)
+      EXPECT_NE(r.err.find("'" + file + "' cannot be " + (c.fails ? "read" : "written")),
+                std::string::npos)
           << r.err;
       if (c.fails) {
         EXPECT_EQ(r.out, "");  // no empty skeleton that passes for a backup

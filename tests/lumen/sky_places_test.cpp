@@ -74,9 +74,11 @@ TEST(LumenPlaces, SetStoresOnePlaceAndListShowsIt) {
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "0\tSouth Pole\t-90.0000\t-180.0000\t\t");
-  EXPECT_EQ(lines[2].rfind("2\tParis\t48.8566\t2.3522\tRomance Standard Time\t(UTC+01:00)", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2].rfind("2\tParis\t48.8566\t2.3522\tRomance Standard Time\t(UTC+01:00)", 0), 0u)
+      << lines[2];
 
-  r = box.Run({"places", "set", "3", "--name", "X", "--lat", "1", "--lon", "1", "--zone", "Nowhere"});
+  r = box.Run(
+      {"places", "set", "3", "--name", "X", "--lat", "1", "--lon", "1", "--zone", "Nowhere"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Lines(box.Run({"places"}).out)[3], "3\tLocation3\t40.0000\t100.0000\t\t");
 }

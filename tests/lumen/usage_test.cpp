@@ -31,15 +31,29 @@ TEST(LumenUsage, ExitStatusAndMessages) {
       {{"sky", "--lat", "10", "--lon", "east"}, 2, "", "--lon must be a number"},
       {{"sky", "--lat", "10"}, 2, "", "--lat and --lon are needed"},
       {{"sky", "--lat", "1", "--lon", "1", "--bias", "0", "--zone", "x"}, 2, "", "not both"},
-      {{"places", "set", "5", "--name", "x", "--lat", "0", "--lon", "0"}, 2, "", "N must lie between 0 and 4"},
-      {{"places", "set", "1", "--name", std::string(32, 'n'), "--lat", "0", "--lon", "0"}, 2, "",
+      {{"places", "set", "5", "--name", "x", "--lat", "0", "--lon", "0"},
+       2,
+       "",
+       "N must lie between 0 and 4"},
+      {{"places", "set", "1", "--name", std::string(32, 'n'), "--lat", "0", "--lon", "0"},
+       2,
+       "",
        "at most 31 characters"},
-      {{"places", "set", "1", "--name", "x", "--lat", "0", "--lon", "180.5"}, 2, "", "--lon must lie between"},
+      {{"places", "set", "1", "--name", "x", "--lat", "0", "--lon", "180.5"},
+       2,
+       "",
+       "--lon must lie between"},
       {{"notes", "set", "--date", "2024-01-01"}, 2, "", "nothing to change"},
-      {{"notes", "set", "--date", "2024-01-01", "--remind", "2"}, 2, "", "--remind must lie between 0 and 1"},
+      {{"notes", "set", "--date", "2024-01-01", "--remind", "2"},
+       2,
+       "",
+       "--remind must lie between 0 and 1"},
       {{"report", "--now", "2024-01-01"}, 2, "", "--now must be a date and time"},
       {{"reg", "export", "HKEY_USERS\\x"}, 2, "", "KEY must begin with"},
-      {{"reg", "export", "HKCU\\No\\Such\\Key"}, 1, "", "no such key: HKEY_CURRENT_USER\\No\\Such\\Key"},
+      {{"reg", "export", "HKCU\\No\\Such\\Key"},
+       1,
+       "",
+       "no such key: HKEY_CURRENT_USER\\No\\Such\\Key"},
       {{"reg", "import", missing}, 1, "", "cannot read"},
   };
   for (const Case& c : cases) {
@@ -56,7 +70,8 @@ TEST(LumenUsage, ExitStatusAndMessages) {
 TEST(LumenUsage, OutputThatCannotBeWrittenIsAFailure) {
   LumenSandbox box;
   // A backup to a full disk must not look complete.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"reg", "export"}, {"zones"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"reg", "export"}, {"zones"}}) {
     const RunResult r = box.Run(args, "", "/dev/full");
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << r.err;

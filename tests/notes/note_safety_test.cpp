@@ -29,7 +29,8 @@ protected:
   static std::string Read(const CDateTime& date) {
     CNoteStore store;
     store.SetDate(date);
-    return store.GetDatedText() + "|" + store.GetAnnualText() + "|" + std::to_string(store.GetRemind());
+    return store.GetDatedText() + "|" + store.GetAnnualText() + "|" +
+           std::to_string(store.GetRemind());
   }
   static void Change(CNoteStore& store, const CDateTime& date, const std::string& dated,
                      const std::string& annual) {
@@ -65,7 +66,7 @@ TEST_F(NoteSafety, TwoWritersKeepEachOthersDays) {
   EXPECT_EQ(Read(Day(2024, 3, 2)), "b dated|b annual|0");
   EXPECT_EQ(Read(Day(2024, 3, 5)), "b's version||0");  // the later save wins
   EXPECT_EQ(Read(Day(2024, 3, 6)), "text from a||1");
-  EXPECT_EQ(Read(Day(2025, 3, 2)), "|b annual|0");     // annual notes in every year
+  EXPECT_EQ(Read(Day(2025, 3, 2)), "|b annual|0");  // annual notes in every year
 }
 
 TEST_F(NoteSafety, TwentyAlternatingRoundsLoseNoDay) {
@@ -239,9 +240,14 @@ TEST(NoteSalvage, RecoversTheWholeMonthsBeforeTheDamage) {
   ASSERT_TRUE(SaveNotesFile(path, notes));
   const std::string whole = ReadFileBytes(path);
   const size_t june = 5 * (155 + 7) + 3;  // months of 155 bytes and a 7-byte text each
-  const struct { const char* name; std::string bytes; int months; } cases[] = {
-      {"whole", whole, 12}, {"cut inside June", whole.substr(0, june), 5},
-      {"cut inside January", whole.substr(0, 40), 0}, {"empty", "", 0}};
+  const struct {
+    const char* name;
+    std::string bytes;
+    int months;
+  } cases[] = {{"whole", whole, 12},
+               {"cut inside June", whole.substr(0, june), 5},
+               {"cut inside January", whole.substr(0, 40), 0},
+               {"empty", "", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(path, c.bytes);
@@ -284,7 +290,8 @@ TEST_F(NoteFolderMove, MovesEveryNotesFileAndSwitches) {
   TempDir target;
   // A folder on another file system, where there is one.
   std::string other = "/dev/shm/lumen-notes-XXXXXX";
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   const bool twoFileSystems = stat("/dev/shm", &b) == 0 && stat(dir.path().c_str(), &a) == 0 &&
                               a.st_dev != b.st_dev && mkdtemp(other.data());
   EXPECT_TRUE(CNoteStore::HasNotesFiles(dir.path()));

@@ -55,7 +55,10 @@ protected:
 TEST(NoteFileNames, FollowTheYearFormat) {
   TempRegistry reg;
   CSettingsApp app("Orrery");
-  const struct { int year; const char* name; } cases[] = {
+  const struct {
+    int year;
+    const char* name;
+  } cases[] = {
       {2005, "Year2005.scd"}, {987, "Year0987.scd"}, {1, "Year0001.scd"}, {0, ""}, {-5, ""}};
   for (const auto& c : cases) EXPECT_EQ(CNoteStore::YearFileName(c.year), c.name) << c.year;
   EXPECT_EQ(CNoteStore::AnnualFileName(), "Annual.scd");
@@ -90,8 +93,8 @@ TEST_F(NoteStoreTest, SavesTwelveMonthsAndLoadsThemBack) {
 TEST_F(NoteStoreTest, CorruptOrShortFilesReadAsEmptyAndStayUntouched) {
   Write(Day(2005, 1, 2), "kept?", "");
   const std::string whole = ReadFileBytes(dir.file("Year2005.scd"));
-  for (const std::string& bytes : {whole.substr(0, 1859), std::string("\xff\xff\xff", 3),
-                                   std::string()}) {
+  for (const std::string& bytes :
+       {whole.substr(0, 1859), std::string("\xff\xff\xff", 3), std::string()}) {
     WriteFileBytes(dir.file("Year2005.scd"), bytes);
     {
       CNoteStore store;
@@ -126,7 +129,8 @@ TEST_F(NoteStoreTest, FilesThatAreThereButCannotBeReadAreToldOnceAtLoad) {
   store.SetDate(Day(2005, 12, 31));
   EXPECT_EQ(store.GetReminders(), "");  // reads the next year aside
   std::vector<std::pair<std::string, std::string>> told;
-  for (const CNoteStore::ReadFailure& f : store.TakeReadFailures()) told.emplace_back(f.file, f.reason);
+  for (const CNoteStore::ReadFailure& f : store.TakeReadFailures())
+    told.emplace_back(f.file, f.reason);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {dir.file("Annual.scd"), "it is a folder"},  // loaded first, at the store's start
       {dir.file("Year2005.scd"), "it is a pipe"},
@@ -151,7 +155,7 @@ TEST_F(NoteStoreTest, FilesThatAreThereButCannotBeReadAreToldOnceAtLoad) {
 TEST_F(NoteStoreTest, NewNotesFilesArePrivateAndAnOldFileKeepsItsMode) {
   const mode_t old = umask(022);
   auto mode = [&](const char* name) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(dir.file(name).c_str(), &st), 0) << name;
     return st.st_mode & 0777;
   };
@@ -181,13 +185,13 @@ TEST_F(NoteStoreTest, CrossingTheYearEndSavesTheOldYearAndLoadsTheNew) {
 }
 
 TEST_F(NoteStoreTest, RemindersOfTheNextFiveDaysAcrossTheYearEnd) {
-  Write(Day(2005, 12, 29), "today", "", 1);           // the day itself: not listed
+  Write(Day(2005, 12, 29), "today", "", 1);  // the day itself: not listed
   Write(Day(2005, 12, 30), "Pack", "Bob's birthday", 1);
-  Write(Day(2005, 12, 31), "Party", "", 0);           // not flagged
-  Write(Day(2006, 1, 1), "", "New Year's Day", 1);    // annual notes alone
-  Write(Day(2006, 1, 2), "", "", 1);                  // flagged but empty
+  Write(Day(2005, 12, 31), "Party", "", 0);         // not flagged
+  Write(Day(2006, 1, 1), "", "New Year's Day", 1);  // annual notes alone
+  Write(Day(2006, 1, 2), "", "", 1);                // flagged but empty
   Write(Day(2006, 1, 3), "Back to work", "", 1);
-  Write(Day(2006, 1, 4), "Too far", "", 1);           // sixth day
+  Write(Day(2006, 1, 4), "Too far", "", 1);  // sixth day
   {
     // Flagged only in the annual file (an earlier year): not listed.
     CNoteStore store;
@@ -297,7 +301,10 @@ TEST_F(NoteStoreTest, SavesWhereTheFileSystemRefusesFileModes) {
 // Installed programs (or ones in a folder the user may not write) keep the
 // notes in the user's data folder, never beside themselves in /usr/bin.
 TEST(NotePersonalDirectory, InstalledProgramsDefaultToTheUsersDataFolder) {
-  struct Case { bool installed, writable; const char* expected; };
+  struct Case {
+    bool installed, writable;
+    const char* expected;
+  };
   const Case cases[] = {
       {false, true, "/home/u/build/bin/"},
       {false, false, "/home/u/.local/share/lumen-almanac/"},
@@ -305,7 +312,8 @@ TEST(NotePersonalDirectory, InstalledProgramsDefaultToTheUsersDataFolder) {
       {true, false, "/home/u/.local/share/lumen-almanac/"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DefaultPersonalDirectory("/home/u/build/bin/", c.installed, c.writable, "/home/u/.local/share"),
+    EXPECT_EQ(DefaultPersonalDirectory("/home/u/build/bin/", c.installed, c.writable,
+                                       "/home/u/.local/share"),
               c.expected)
         << "installed " << c.installed << ", writable " << c.writable;
 }

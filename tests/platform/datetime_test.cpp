@@ -11,30 +11,38 @@
 #include <string>
 
 TEST(DateTime, ValidatesItsFields) {
-  struct Case { int y, mo, d, h, mi, s; bool valid; };
+  struct Case {
+    int y, mo, d, h, mi, s;
+    bool valid;
+  };
   const Case cases[] = {
-      {2024, 2, 29, 0, 0, 0, true},   {2023, 2, 29, 0, 0, 0, false}, {1900, 2, 29, 0, 0, 0, false},
-      {2000, 2, 29, 0, 0, 0, true},   {2005, 4, 31, 0, 0, 0, false}, {2005, 13, 1, 0, 0, 0, false},
-      {2005, 1, 0, 0, 0, 0, false},   {2005, 1, 1, 24, 0, 0, false}, {2005, 1, 1, 23, 59, 59, true},
-      {2005, 1, 1, 0, 60, 0, false},  {99, 12, 31, 0, 0, 0, false},  {10000, 1, 1, 0, 0, 0, false},
+      {2024, 2, 29, 0, 0, 0, true},  {2023, 2, 29, 0, 0, 0, false}, {1900, 2, 29, 0, 0, 0, false},
+      {2000, 2, 29, 0, 0, 0, true},  {2005, 4, 31, 0, 0, 0, false}, {2005, 13, 1, 0, 0, 0, false},
+      {2005, 1, 0, 0, 0, 0, false},  {2005, 1, 1, 24, 0, 0, false}, {2005, 1, 1, 23, 59, 59, true},
+      {2005, 1, 1, 0, 60, 0, false}, {99, 12, 31, 0, 0, 0, false},  {10000, 1, 1, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     const CDateTime t(c.y, c.mo, c.d, c.h, c.mi, c.s);
-    EXPECT_EQ(t.IsValid(), c.valid) << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi;
+    EXPECT_EQ(t.IsValid(), c.valid)
+        << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi;
   }
   EXPECT_FALSE(CDateTime().IsValid());
   EXPECT_EQ(CDateTime().GetYear(), -1);
 }
 
 TEST(DateTime, CountsDaysFromTheEndOf1899) {
-  struct Case { int y, mo, d; long long dayNumber; int dayOfWeek, dayOfYear; };
+  struct Case {
+    int y, mo, d;
+    long long dayNumber;
+    int dayOfWeek, dayOfYear;
+  };
   const Case cases[] = {
-      {1899, 12, 30, 0, 7, 364},     // a Saturday
-      {1900, 1, 1, 2, 2, 1},         // Monday
-      {2000, 1, 1, 36526, 7, 1},     // Saturday
-      {2024, 12, 31, 45657, 3, 366}, // Tuesday of a leap year
-      {2026, 12, 11, 46367, 6, 345}, // Friday
-      {1800, 1, 1, -36522, 4, 1},    // before the count starts: Wednesday
+      {1899, 12, 30, 0, 7, 364},      // a Saturday
+      {1900, 1, 1, 2, 2, 1},          // Monday
+      {2000, 1, 1, 36526, 7, 1},      // Saturday
+      {2024, 12, 31, 45657, 3, 366},  // Tuesday of a leap year
+      {2026, 12, 11, 46367, 6, 345},  // Friday
+      {1800, 1, 1, -36522, 4, 1},     // before the count starts: Wednesday
   };
   for (const Case& c : cases) {
     const CDateTime t(c.y, c.mo, c.d);
@@ -117,10 +125,14 @@ TEST(DateTime, CurrentUtcTimeOfAFixedMomentGoesThroughTheSystemsZone) {
   };
   for (const Case& c : cases) {
     CDateTime::FixCurrentTime(c.local);
-    EXPECT_EQ(CDateTime::GetCurrentUtcTime().Format("%Y-%m-%d %H:%M"), c.utc.Format("%Y-%m-%d %H:%M"));
+    EXPECT_EQ(CDateTime::GetCurrentUtcTime().Format("%Y-%m-%d %H:%M"),
+              c.utc.Format("%Y-%m-%d %H:%M"));
   }
   CDateTime::FixCurrentTime(CDateTime());
   EXPECT_TRUE(CDateTime::GetCurrentUtcTime().IsValid());
-  if (before) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (before)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }

@@ -19,17 +19,29 @@ constexpr unsigned kCreateKeep = CFile::modeCreate | CFile::modeNoTruncate | CFi
 }  // namespace
 
 TEST(File, ShareModesDecideWhetherASecondOpenSucceeds) {
-  struct Case { unsigned first, second; bool secondOpens; const char* what; };
+  struct Case {
+    unsigned first, second;
+    bool secondOpens;
+    const char* what;
+  };
   const Case cases[] = {
       {kRead | CFile::shareDenyNone, kRead | CFile::shareDenyNone, true, "two sharing readers"},
-      {kRead | CFile::shareDenyNone, kRead | CFile::shareExclusive, false, "exclusive reader while a reader holds it"},
-      {kRead | CFile::shareDenyNone, kCreate | CFile::shareExclusive, false, "exclusive creation while a reader holds it"},
-      {kRead | CFile::shareExclusive, kRead | CFile::shareDenyNone, false, "reader while an exclusive open holds it"},
-      {kRead | CFile::shareDenyNone, kCreateKeep | CFile::shareDenyWrite, true, "saving beside a sharing reader"},
-      {kRead | CFile::shareDenyWrite, kWrite | CFile::shareDenyNone, false, "writer while a reader denies writing"},
-      {kRead | CFile::shareDenyWrite, kRead | CFile::shareDenyNone, true, "reader while a reader denies writing"},
-      {kWrite | CFile::shareDenyWrite, kRead | CFile::shareDenyWrite, false, "reader denying writes while a writer holds it"},
-      {kRead | CFile::shareCompat, kRead | CFile::shareDenyNone, false, "compatibility mode is exclusive"},
+      {kRead | CFile::shareDenyNone, kRead | CFile::shareExclusive, false,
+       "exclusive reader while a reader holds it"},
+      {kRead | CFile::shareDenyNone, kCreate | CFile::shareExclusive, false,
+       "exclusive creation while a reader holds it"},
+      {kRead | CFile::shareExclusive, kRead | CFile::shareDenyNone, false,
+       "reader while an exclusive open holds it"},
+      {kRead | CFile::shareDenyNone, kCreateKeep | CFile::shareDenyWrite, true,
+       "saving beside a sharing reader"},
+      {kRead | CFile::shareDenyWrite, kWrite | CFile::shareDenyNone, false,
+       "writer while a reader denies writing"},
+      {kRead | CFile::shareDenyWrite, kRead | CFile::shareDenyNone, true,
+       "reader while a reader denies writing"},
+      {kWrite | CFile::shareDenyWrite, kRead | CFile::shareDenyWrite, false,
+       "reader denying writes while a writer holds it"},
+      {kRead | CFile::shareCompat, kRead | CFile::shareDenyNone, false,
+       "compatibility mode is exclusive"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -45,7 +57,8 @@ TEST(File, ShareModesDecideWhetherASecondOpenSucceeds) {
     // A refused open never truncated the file.
     a.Close();
     b.Close();
-    EXPECT_EQ(ReadFileBytes(path).empty(), (c.second & CFile::modeCreate) && !(c.second & CFile::modeNoTruncate) && c.secondOpens)
+    EXPECT_EQ(ReadFileBytes(path).empty(), (c.second & CFile::modeCreate) &&
+                                               !(c.second & CFile::modeNoTruncate) && c.secondOpens)
         << c.what;
     // Once both are closed the file opens exclusively again.
     CFile again;
@@ -118,7 +131,7 @@ TEST(File, CreateUniqueMakesANewFileWithAnUnguessableNameAndTheGivenMode) {
     f.SeekToBegin();
     char back[3];
     EXPECT_EQ(f.Read(back, 3), 3u);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(name.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, mode & ~022u) << name;
@@ -146,14 +159,17 @@ TEST(Paths, SplitAtTheLastSeparator) {
 // folder, then in $XDG_DATA_DIRS; missing everywhere, the first place is named.
 TEST(Paths, DataFilesAreFoundBesideTheProgramThenInTheDataFolders) {
   TempDir root;
-  for (const char* dir : {"usr/bin", "usr/share/lumen-almanac", "xdg1/lumen-almanac", "xdg2/lumen-almanac"})
+  for (const char* dir :
+       {"usr/bin", "usr/share/lumen-almanac", "xdg1/lumen-almanac", "xdg2/lumen-almanac"})
     std::filesystem::create_directories(root.file(dir));
   const std::string bin = root.file("usr/bin/");
   const std::string data = root.file("usr/share/lumen-almanac/Lumen.hlp");
   const std::string xdg1 = root.file("xdg1/lumen-almanac/Lumen.hlp");
   const std::string xdg2 = root.file("xdg2/lumen-almanac/Lumen.hlp");
   const std::string dirs = "relative/ignored:" + root.file("xdg1") + ":" + root.file("xdg2/");
-  auto find = [&] { return FindDataFile("Lumen.hlp", bin, "../share/lumen-almanac", dirs.c_str()); };
+  auto find = [&] {
+    return FindDataFile("Lumen.hlp", bin, "../share/lumen-almanac", dirs.c_str());
+  };
 
   EXPECT_EQ(find(), bin + "Lumen.hlp") << "found nowhere";
   WriteFileBytes(xdg2, "x");

@@ -53,7 +53,8 @@ public:
 TEST(RegEnumValue, ListsHiveValuesByNameWithTypeAndData) {
   TempRegistry registry;
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Test", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Test", KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
   const uint8_t dword[4] = {42, 0, 0, 0};
   const uint8_t text[3] = {'h', 'i', 0};
   const uint8_t blob[2] = {0xFF, 0x00};
@@ -81,7 +82,8 @@ TEST(RegEnumValue, ListsHiveValuesByNameWithTypeAndData) {
   RegCloseKey(key);
 
   HKEY writeOnly = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Test", KEY_SET_VALUE, &writeOnly), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Test", KEY_SET_VALUE, &writeOnly),
+            ERROR_SUCCESS);
   EXPECT_EQ(RegEnumValue(writeOnly, 0, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
   RegCloseKey(writeOnly);
 
@@ -100,7 +102,8 @@ TEST(RegEnumValue, MountedProvidersListWhatTheyName) {
   for (const auto& [provider, count] : cases) {
     RegMount(HKEY_LOCAL_MACHINE, "Software\\Mounted", provider);
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Mounted\\Zone", KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Mounted\\Zone", KEY_READ, &key),
+              ERROR_SUCCESS);
     const std::vector<Entry> all = EnumAll(key);
     ASSERT_EQ(all.size(), count);
     if (count == 2) {

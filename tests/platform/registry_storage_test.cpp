@@ -28,7 +28,8 @@ std::string QueryString(HKEY root, const std::string& path, const std::string& n
   const long rc = RegQueryValueEx(key, name, &type, buffer, &size);
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return "<none>";
-  return std::string(reinterpret_cast<char*>(buffer), strnlen(reinterpret_cast<char*>(buffer), size));
+  return std::string(reinterpret_cast<char*>(buffer),
+                     strnlen(reinterpret_cast<char*>(buffer), size));
 }
 
 // Creates the key as needed and sets the string; a registry code.
@@ -59,7 +60,8 @@ std::string InChild(const std::function<std::string()>& check) {
   close(fds[1]);
   std::string answer;
   char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -70,7 +72,8 @@ std::string InChild(const std::function<std::string()>& check) {
 void FillMachineHive() {
   ASSERT_EQ(Write(HKEY_LOCAL_MACHINE, "Software\\Kept", "v", "old"), ERROR_SUCCESS);
   for (int i = 0; i < 40; ++i)
-    ASSERT_EQ(Write(HKEY_LOCAL_MACHINE, "Software\\Bulk\\K" + std::to_string(i), "v", std::string(200, 'x')),
+    ASSERT_EQ(Write(HKEY_LOCAL_MACHINE, "Software\\Bulk\\K" + std::to_string(i), "v",
+                    std::string(200, 'x')),
               ERROR_SUCCESS);
   RegResetForTesting();  // closed, so that only the file remains
 }
@@ -105,7 +108,8 @@ TEST(RegistryStorage, DamagedHiveFailsReadsAsEmptyAndIsNeverTouched) {
       {"another program's database", ForeignDatabase, "it is not a settings database"},
       // Root reads whatever the mode says; lumen's tests run this one as
       // another user.
-      {"unreadable", [](const std::string& f) { fs::permissions(f, fs::perms::none); }, "permission denied"},
+      {"unreadable", [](const std::string& f) { fs::permissions(f, fs::perms::none); },
+       "permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +124,8 @@ TEST(RegistryStorage, DamagedHiveFailsReadsAsEmptyAndIsNeverTouched) {
     EXPECT_EQ(failure, "the settings file '" + file + "' cannot be read: " + c.reason);
     // Empty to read, with the reason told.
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegLastErrorText(), failure);
     // Every write refused.
     EXPECT_EQ(Write(HKEY_LOCAL_MACHINE, "Software\\New", "v", "x"), ERROR_ACCESS_DENIED);
@@ -163,7 +168,9 @@ TEST(RegistryStorage, HiveThatCannotBeWrittenStillReadsAndNamesTheFileOnWrites) 
     const char* reason;
   } cases[] = {
       {"a read-only file", false,
-       [](const std::string& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::group_read); },
+       [](const std::string& f) {
+         fs::permissions(f, fs::perms::owner_read | fs::perms::group_read);
+       },
        "the file is read-only"},
       // Files that may not grow, as on a full disk (the files readers of the
       // hive share cannot be made either).
@@ -184,18 +191,22 @@ TEST(RegistryStorage, HiveThatCannotBeWrittenStillReadsAndNamesTheFileOnWrites) 
     const std::string bytes = ReadFileBytes(file);
     const std::string answer = InChild([&] {
       c.prepare(file);
-      if (RegHiveFailure(HKEY_LOCAL_MACHINE) != "") return "failed: " + RegHiveFailure(HKEY_LOCAL_MACHINE);
-      if (QueryString(HKEY_LOCAL_MACHINE, "Software\\Kept", "v") != "old") return std::string("no read");
+      if (RegHiveFailure(HKEY_LOCAL_MACHINE) != "")
+        return "failed: " + RegHiveFailure(HKEY_LOCAL_MACHINE);
+      if (QueryString(HKEY_LOCAL_MACHINE, "Software\\Kept", "v") != "old")
+        return std::string("no read");
       // Opening for writing works; the write itself fails and says why.
       const long rc = Write(HKEY_LOCAL_MACHINE, "Software\\Kept", "v", "new");
-      const std::string expected = "the settings file '" + file + "' cannot be written: " + c.reason;
+      const std::string expected =
+          "the settings file '" + file + "' cannot be written: " + c.reason;
       if (rc != ERROR_CANTWRITE || RegLastErrorText() != expected)
         return "write gave " + std::to_string(rc) + ": " + RegLastErrorText();
       CRegTransaction transaction(HKEY_LOCAL_MACHINE);
       if (transaction.IsOpen() && transaction.Commit() == ERROR_SUCCESS &&
           Write(HKEY_LOCAL_MACHINE, "Software\\Kept", "v", "new") == ERROR_SUCCESS)
         return std::string("a transaction wrote");
-      return QueryString(HKEY_LOCAL_MACHINE, "Software\\Kept", "v") == "old" ? std::string() : "changed";
+      return QueryString(HKEY_LOCAL_MACHINE, "Software\\Kept", "v") == "old" ? std::string()
+                                                                             : "changed";
     });
     EXPECT_EQ(answer, "");
     EXPECT_EQ(ReadFileBytes(file), bytes);

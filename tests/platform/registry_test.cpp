@@ -14,8 +14,10 @@ std::string QueryString(HKEY key, const std::string& name) {
   uint8_t buffer[256];
   uint32_t size = sizeof buffer;
   uint32_t type = 0;
-  if (RegQueryValueEx(key, name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ) return "<none>";
-  return std::string(reinterpret_cast<char*>(buffer), strnlen(reinterpret_cast<char*>(buffer), size));
+  if (RegQueryValueEx(key, name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
+    return "<none>";
+  return std::string(reinterpret_cast<char*>(buffer),
+                     strnlen(reinterpret_cast<char*>(buffer), size));
 }
 
 long SetString(HKEY key, const std::string& name, const std::string& text) {
@@ -33,12 +35,15 @@ std::vector<std::string> SubKeys(HKEY key) {
 // A read-only subtree with one key holding one value.
 class FixedProvider : public RegProvider {
 public:
-  bool KeyExists(const std::string& path) override { return path.empty() || RegNameEquals(path, "Zone A"); }
+  bool KeyExists(const std::string& path) override {
+    return path.empty() || RegNameEquals(path, "Zone A");
+  }
   std::vector<std::string> SubKeys(const std::string& path) override {
     return path.empty() ? std::vector<std::string>{"Zone A"} : std::vector<std::string>{};
   }
   std::optional<RegValue> QueryValue(const std::string& path, const std::string& name) override {
-    if (RegNameEquals(path, "Zone A") && RegNameEquals(name, "Display")) return RegValue{REG_SZ, {'A', 0}};
+    if (RegNameEquals(path, "Zone A") && RegNameEquals(name, "Display"))
+      return RegValue{REG_SZ, {'A', 0}};
     return std::nullopt;
   }
 };
@@ -49,8 +54,9 @@ TEST(Registry, StoresValuesWithTheirTypesAndSizes) {
   TempRegistry reg;
   HKEY key = nullptr;
   uint32_t disposition = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Test\\App", KEY_ALL_ACCESS, &key, &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Test\\App", KEY_ALL_ACCESS, &key, &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
   ASSERT_EQ(SetString(key, "Name", "Ann"), ERROR_SUCCESS);
   const uint8_t dword[4] = {0x2A, 0, 0, 0};
@@ -83,13 +89,15 @@ TEST(Registry, StoresValuesWithTheirTypesAndSizes) {
 TEST(Registry, NamesAreCaseInsensitiveAndCasePreserving) {
   TempRegistry reg;
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Vendor\\QFile0", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Vendor\\QFile0", KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
   ASSERT_EQ(SetString(key, "Path", "/a"), ERROR_SUCCESS);
   ASSERT_EQ(SetString(key, "PATH", "/b"), ERROR_SUCCESS);  // the same value
   RegCloseKey(key);
 
   uint32_t disposition = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "software\\VENDOR\\qfile0", KEY_ALL_ACCESS, &key, &disposition),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "software\\VENDOR\\qfile0", KEY_ALL_ACCESS, &key,
+                           &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   EXPECT_EQ(QueryString(key, "path"), "/b");
@@ -103,7 +111,8 @@ TEST(Registry, NamesAreCaseInsensitiveAndCasePreserving) {
 TEST(Registry, EnumeratesSubkeysInStableOrder) {
   TempRegistry reg;
   HKEY root = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Order", KEY_ALL_ACCESS, &root), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Order", KEY_ALL_ACCESS, &root),
+            ERROR_SUCCESS);
   for (const char* name : {"beta", "Alpha", "gamma", "Delta"}) {
     HKEY k = nullptr;
     ASSERT_EQ(RegCreateKeyEx(root, name, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
@@ -131,25 +140,30 @@ TEST(Registry, AccessRightsOfAHandleAreEnforced) {
   EXPECT_EQ(RegCreateKeyEx(key, "child", KEY_READ, &child), ERROR_ACCESS_DENIED);
   EXPECT_EQ(child, nullptr);
   RegCloseKey(key);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Nothing", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Nothing", KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(key, nullptr);
 }
 
 TEST(Registry, ReadOnlyHiveRefusesWriteAccessButStillReads) {
   TempRegistry reg;
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
   ASSERT_EQ(SetString(key, "v", "old"), ERROR_SUCCESS);
   RegCloseKey(key);
 
   RegSetHiveReadOnlyForTesting(HKEY_LOCAL_MACHINE, true);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", KEY_READ | KEY_WRITE, &key), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\New", KEY_READ, &key), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", KEY_READ | KEY_WRITE, &key),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\New", KEY_READ, &key),
+            ERROR_ACCESS_DENIED);
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_EQ(QueryString(key, "v"), "old");
   RegCloseKey(key);
   // The other hive is unaffected.
-  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
   RegCloseKey(key);
 }
 
@@ -161,7 +175,8 @@ TEST(Registry, MountedSubtreeIsReadOnlyAndVisibleFromItsParents) {
   EXPECT_EQ(SubKeys(key), std::vector<std::string>{"Zones"});
   RegCloseKey(key);
 
-  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\vendor\\zones\\zone a", KEY_READ, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\vendor\\zones\\zone a", KEY_READ, &key),
+            ERROR_SUCCESS);
   EXPECT_EQ(QueryString(key, "Display"), "A");
   EXPECT_EQ(SetString(key, "Display", "B"), ERROR_ACCESS_DENIED);  // no write right asked
   RegCloseKey(key);
@@ -172,7 +187,8 @@ TEST(Registry, MountedSubtreeIsReadOnlyAndVisibleFromItsParents) {
   EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Zones"), ERROR_ACCESS_DENIED);
 
   RegMount(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Zones", nullptr);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Zones", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Zones", KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
 }
 
 TEST(Registry, ProcessesWritingOneNewHiveAtOnceLoseNothing) {
@@ -181,8 +197,11 @@ TEST(Registry, ProcessesWritingOneNewHiveAtOnceLoseNothing) {
   auto writer = [&](const char* prefix) {
     for (int i = 0; i < kValues; ++i) {
       HKEY key = nullptr;
-      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Shared", KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
-      const bool ok = SetString(key, prefix + std::to_string(i), std::to_string(i)) == ERROR_SUCCESS;
+      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Shared", KEY_ALL_ACCESS, &key) !=
+          ERROR_SUCCESS)
+        return false;
+      const bool ok =
+          SetString(key, prefix + std::to_string(i), std::to_string(i)) == ERROR_SUCCESS;
       RegCloseKey(key);
       if (!ok) return false;
     }
@@ -205,7 +224,8 @@ TEST(Registry, ProcessesWritingOneNewHiveAtOnceLoseNothing) {
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Shared", KEY_READ, &key), ERROR_SUCCESS);
   int found = 0;
   for (const char* prefix : prefixes)
-    for (int i = 0; i < kValues; ++i) found += QueryString(key, prefix + std::to_string(i)) == std::to_string(i);
+    for (int i = 0; i < kValues; ++i)
+      found += QueryString(key, prefix + std::to_string(i)) == std::to_string(i);
   EXPECT_EQ(found, 3 * kValues);
   RegCloseKey(key);
 }

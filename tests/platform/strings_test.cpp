@@ -36,8 +36,8 @@ TEST(NoCase, OnlyAsciiLettersMatchAcrossCase) {
 }
 
 TEST(NoCase, OrdersAsLowerCaseBytesWithAPrefixFirst) {
-  std::vector<std::string> names = {"b", "\xC3\xA4", "_x", "B2", "a", "Ab", "", "A", "zz", "[",
-                                    "1"};
+  std::vector<std::string> names = {"b", "\xC3\xA4", "_x", "B2", "a", "Ab",
+                                    "",  "A",        "zz", "[",  "1"};
   std::stable_sort(names.begin(), names.end(), LessNoCase());
   // '_' and '[' lie between upper- and lower-case letters: they come before
   // the letters, as lower case puts them; bytes past ASCII come last.

@@ -124,10 +124,13 @@ TEST_F(QuoteListTest, PathsAreKeptWithoutDotFolders) {
 }
 
 TEST_F(QuoteListTest, LongTitlesAreCutToWhatReadsBack) {
-  const struct { std::string title, kept; } cases[] = {
+  const struct {
+    std::string title, kept;
+  } cases[] = {
       {std::string(149, 't'), std::string(149, 't')},
       {std::string(200, 't'), std::string(149, 't')},  // the longest that reads back
-      {std::string(146, 'a') + "\xc3\xa9\xc3\xa9", std::string(146, 'a') + "\xc3\xa9"},  // whole characters
+      {std::string(146, 'a') + "\xc3\xa9\xc3\xa9",
+       std::string(146, 'a') + "\xc3\xa9"},  // whole characters
   };
   for (const auto& c : cases) {
     {
@@ -141,7 +144,11 @@ TEST_F(QuoteListTest, LongTitlesAreCutToWhatReadsBack) {
 }
 
 TEST_F(QuoteListTest, PathsMatchWithoutCaseWholeCharacterByCharacter) {
-  const struct { const char* first; const char* second; int slot; } cases[] = {
+  const struct {
+    const char* first;
+    const char* second;
+    int slot;
+  } cases[] = {
       {"\xc3\x84pfel.day", "\xc3\xa4PFEL.DAY", 1},  // Äpfel / äPFEL
       {"\xc3\x84.day", "\xc3\xa5.day", 2},          // Ä / å: one byte apart
       {"plain.day", "plain.day.day", 2},
@@ -175,9 +182,15 @@ TEST_F(QuoteListTest, LongPathsAreKeptWhileTheListCanStoreThem) {
 }
 
 TEST_F(QuoteListTest, RemovingClosesTheGap) {
-  const struct { int files, removed, result; const char* left; } cases[] = {
-      {3, 2, 2, "q0.day q2.day"}, {3, 3, 2, "q0.day q1.day"}, {1, 1, 0, ""},
-      {6, 6, 5, "q0.day q1.day q2.day q3.day q4.day"}, {6, 1, 1, "q1.day q2.day q3.day q4.day q5.day"},
+  const struct {
+    int files, removed, result;
+    const char* left;
+  } cases[] = {
+      {3, 2, 2, "q0.day q2.day"},
+      {3, 3, 2, "q0.day q1.day"},
+      {1, 1, 0, ""},
+      {6, 6, 5, "q0.day q1.day q2.day q3.day q4.day"},
+      {6, 1, 1, "q1.day q2.day q3.day q4.day q5.day"},
   };
   for (const auto& c : cases) {
     CQuoteList list;

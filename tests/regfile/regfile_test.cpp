@@ -281,7 +281,8 @@ TEST_F(RegFileRegistryTest, ReadOnlySubtreesAreSkippedAndMissingKeysNamed) {
 
   std::vector<std::string> skipped;
   std::string error;
-  ASSERT_TRUE(ApplyRegFile(Parse(kHeader + "[HKLM\\" + zones + "\\Mine]\n\"A\"=\"1\"\n"
+  ASSERT_TRUE(ApplyRegFile(Parse(kHeader + "[HKLM\\" + zones +
+                                 "\\Mine]\n\"A\"=\"1\"\n"
                                  "[HKCU\\Software\\Kept]\n\"A\"=\"1\"\n"),
                            &skipped, &error))
       << error;
@@ -303,7 +304,7 @@ TEST_F(RegFileRegistryTest, AHiveThatRefusesWritesChangesNothing) {
   std::vector<std::string> skipped;
   std::string error;
   EXPECT_FALSE(ApplyRegFile(Parse(kHeader + "[HKLM\\Software\\M]\n\"A\"=\"new\"\n"
-                                  "[HKCU\\Software\\T]\n\"A\"=\"new\"\n"),
+                                            "[HKCU\\Software\\T]\n\"A\"=\"new\"\n"),
                             &skipped, &error));
   EXPECT_FALSE(error.empty());
   RegSetHiveReadOnlyForTesting(HKEY_CURRENT_USER, false);

@@ -11,7 +11,10 @@ TEST(Greeting, ChoosesByTheMomentOfStart) {
   CSettingsApp app("Orrery");
   app.WriteProfileString("Options", "Name", "Ann");
   // 2005-09-05 is a Monday, 2005-09-09 a Friday; 2005-03-05 is a Saturday.
-  const struct { CDateTime stamp; const char* line; } cases[] = {
+  const struct {
+    CDateTime stamp;
+    const char* line;
+  } cases[] = {
       {{2005, 3, 5, 9, 15, 7}, "Good Morning Ann!\r\n"},
       {{2005, 3, 5, 9, 15, 0}, "Top of the morning to you Ann!\r\n"},
       {{2005, 3, 5, 9, 15, 4}, "The day is still young Ann!\r\n"},

@@ -101,7 +101,11 @@ TEST_F(ReportDocTest, LaysOutOnlyThePartsThatHaveText) {
   CReportDoc doc(&places);
   const LocationRecord home = places.GetHome();
   const std::string quote = "Carpe diem.";
-  const struct { int greet, sun, moon, phase; bool withNotes, withQuote; const char* what; } cases[] = {
+  const struct {
+    int greet, sun, moon, phase;
+    bool withNotes, withQuote;
+    const char* what;
+  } cases[] = {
       {1, 1, 0, 0, false, false, "greeting and sun"},
       {0, 0, 0, 0, false, true, "quotation only"},
       {0, 1, 0, 0, true, false, "dated notes and reminders"},
@@ -211,7 +215,10 @@ TEST_F(ReportDocTest, AnotherDateOrPlaceGetsItsOwnSection) {
 TEST_F(ReportDocTest, PositionTextStaysShortForAnyCoordinates) {
   CLocationStore places;
   CReportDoc doc(&places);
-  const struct { float latitude, longitude; const char* text; } cases[] = {
+  const struct {
+    float latitude, longitude;
+    const char* text;
+  } cases[] = {
       {-90.0f, -180.0f, " Position: (-90.00, -180.00)"},
       {999999.0f, -0.004f, " Position: (999999.00, -0.00)"},
       {1e30f, -3e38f, " Position: (1.00e+30, -3.00e+38)"},

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 std::string Stored(const std::string& section, const std::string& entry) {
   return GetSettingsApp()->GetMachineProfileString(section, entry, "<missing>");
 }
@@ -58,7 +57,7 @@ TEST_F(LocationStoreTest, ScansNumbersAsPrintfDoes) {
     const char* text;
     float value;
   } cases[] = {
-      {"abc", 40.0f}, {"  12.5xyz", 12.5f}, {"", 40.0f}, {"-33.900002", -33.9f},
+      {"abc", 40.0f}, {"  12.5xyz", 12.5f}, {"", 40.0f},    {"-33.900002", -33.9f},
       {"1e1", 10.0f}, {"+7", 7.0f},         {"nan", 40.0f}, {"inf", 40.0f},
   };
   for (const auto& c : cases) {
@@ -71,10 +70,11 @@ TEST_F(LocationStoreTest, ScansNumbersAsPrintfDoes) {
 }
 
 TEST_F(LocationStoreTest, RoundTripsFivePlaces) {
-  const LocationRecord places[] = {
-      Place("Home", 51.5f, -0.12f, "GMT Standard Time"), Place("Sydney", -33.9f, 151.2f, "AUS Eastern Standard Time"),
-      Place("", 0.0f, 0.0f), Place("North Cape", 71.17f, 25.78f, "W. Europe Standard Time"),
-      Place("Lima", -12.05f, -77.04f, "SA Pacific Standard Time")};
+  const LocationRecord places[] = {Place("Home", 51.5f, -0.12f, "GMT Standard Time"),
+                                   Place("Sydney", -33.9f, 151.2f, "AUS Eastern Standard Time"),
+                                   Place("", 0.0f, 0.0f),
+                                   Place("North Cape", 71.17f, 25.78f, "W. Europe Standard Time"),
+                                   Place("Lima", -12.05f, -77.04f, "SA Pacific Standard Time")};
   {
     CLocationStore store;
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(store.SetLocation(i, places[i]));
@@ -99,7 +99,8 @@ TEST_F(LocationStoreTest, NumbersIgnoreTheUserLocale) {
   TempDir dir;
   const std::string german = CompileLocale(dir.path(), "de_DE", "UTF-8");
   const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  if (german.empty() || !std::setlocale(LC_NUMERIC, german.c_str())) GTEST_SKIP() << "no German locale";
+  if (german.empty() || !std::setlocale(LC_NUMERIC, german.c_str()))
+    GTEST_SKIP() << "no German locale";
   {
     CLocationStore store;
     store.SetLocation(1, Place("Berlin", 52.5f, 13.4f));
@@ -130,8 +131,8 @@ TEST_F(LocationStoreTest, IndexesAndHomeComparison) {
   EXPECT_FALSE(store.IsModified());
 
   store.SetLocation(0, Place("Home", 51.5f, 0.0f, "GMT Standard Time"));
-  EXPECT_TRUE(store.IsHome(Place("Home", 51.5f, 0.0f)));          // zone not compared
-  EXPECT_FALSE(store.IsHome(Place("home", 51.5f, 0.0f)));         // case matters
+  EXPECT_TRUE(store.IsHome(Place("Home", 51.5f, 0.0f)));   // zone not compared
+  EXPECT_FALSE(store.IsHome(Place("home", 51.5f, 0.0f)));  // case matters
   EXPECT_FALSE(store.IsHome(Place("Home", 51.500004f, 0.0f)));
   EXPECT_FALSE(store.IsHome(Place("Home", 51.5f, -0.0001f)));
 }

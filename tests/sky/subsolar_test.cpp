@@ -21,7 +21,7 @@ struct Moment {
   CDateTime utc;
   double declination;  // degrees
   double declinationTolerance;
-  double eotMinutes;   // the almanac's equation of time for the day
+  double eotMinutes;  // the almanac's equation of time for the day
 };
 
 TEST(Subsolar, DeclinationAndLongitudeAtKnownMoments) {

@@ -17,7 +17,7 @@ LocationRecord Place(float latitude, float longitude, int bias) {
 struct SkyCase {
   LocationRecord place;
   CDateTime date;
-  const char* sun;   // null: not checked
+  const char* sun;  // null: not checked
   const char* moon;
 };
 
@@ -26,9 +26,10 @@ TEST(SunMoon, RiseAndSetSentences) {
   const SkyCase cases[] = {
       {london, CDateTime(2000, 1, 1), "The Sun rises at 08:05 am. The Sun sets at 04:01 pm. ",
        "The Moon rises at 02:40 am. The Moon sets at 01:12 pm. "},
-      {london, CDateTime(2003, 1, 14), nullptr, "The Moon sets at 04:22 am. The Moon rises at 12:50 pm. "},
-      {Place(0.0f, 0.0f, 0), CDateTime(2003, 3, 20), "The Sun rises at 06:04 am. The Sun sets at 06:10 pm. ",
-       nullptr},
+      {london, CDateTime(2003, 1, 14), nullptr,
+       "The Moon sets at 04:22 am. The Moon rises at 12:50 pm. "},
+      {Place(0.0f, 0.0f, 0), CDateTime(2003, 3, 20),
+       "The Sun rises at 06:04 am. The Sun sets at 06:10 pm. ", nullptr},
       {Place(-33.9f, 151.2f, -660), CDateTime(2003, 12, 25),
        "The Sun rises at 05:42 am. The Sun sets at 08:07 pm. ",
        "The Moon rises at 07:08 am. The Moon sets at 10:12 pm. "},
@@ -59,7 +60,8 @@ TEST(SunMoon, PhaseSentences) {
       {CDateTime(2003, 7, 4), "Moon Phase: Waxing crescent.  Age: 5 days, 34% full"},
       {CDateTime(2000, 1, 21), "There is a full moon."},
       {CDateTime(2000, 1, 6), "There is a new moon."},
-      {CDateTime(2002, 6, 10), "Moon Phase: Waning crescent.  Age: 30 days, 0% full"},  // fraction 0.9994
+      {CDateTime(2002, 6, 10),
+       "Moon Phase: Waning crescent.  Age: 30 days, 0% full"},  // fraction 0.9994
   };
   for (const auto& c : cases) {
     CSunMoon sky;
@@ -82,11 +84,17 @@ TEST(SunMoon, TimeTextCutsMinutes) {
     double hours;
     const char* text;
   } cases[] = {
-      {0.5, "12:30 am. "},  {6 + 7.5 / 60, "06:07 am. "},  {12.25, "12:15 pm. "},
-      {17.75, "05:45 pm. "}, {6 + 4 / 60.0 + 59 / 3600.0, "06:04 am. "}, {0.0, "12:00 am. "},
+      {0.5, "12:30 am. "},
+      {6 + 7.5 / 60, "06:07 am. "},
+      {12.25, "12:15 pm. "},
+      {17.75, "05:45 pm. "},
+      {6 + 4 / 60.0 + 59 / 3600.0, "06:04 am. "},
+      {0.0, "12:00 am. "},
       {24.0, "11:59 pm. "},
       // Beyond the day and no number at all (found by fuzzing).
-      {-HUGE_VAL, "12:00 am. "}, {HUGE_VAL, "11:59 pm. "}, {std::nan(""), "12:00 am. "},
+      {-HUGE_VAL, "12:00 am. "},
+      {HUGE_VAL, "11:59 pm. "},
+      {std::nan(""), "12:00 am. "},
   };
   for (const auto& c : cases) EXPECT_EQ(CSunMoon::TimeText(c.hours), c.text) << c.hours;
 }

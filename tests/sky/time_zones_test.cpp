@@ -27,10 +27,16 @@ TEST(LongitudeZone, TruncatesTowardZero) {
     const char* name;
     int bias;
   } cases[] = {
-      {100.0f, "GMT+6", -360}, {-74.0f, "GMT-4", 240},  {14.9f, "GMT+0", 0},
-      {-7.5f, "GMT+0", 0},     {180.0f, "GMT+12", -720}, {-122.4f, "GMT-8", 480},
+      {100.0f, "GMT+6", -360},
+      {-74.0f, "GMT-4", 240},
+      {14.9f, "GMT+0", 0},
+      {-7.5f, "GMT+0", 0},
+      {180.0f, "GMT+12", -720},
+      {-122.4f, "GMT-8", 480},
       // Stored longitudes are not range-checked; absurd ones stay defined.
-      {540.0f, "GMT+36", -2160}, {NAN, "GMT+0", 0},     {-1e30f, "GMT+0", 0},
+      {540.0f, "GMT+36", -2160},
+      {NAN, "GMT+0", 0},
+      {-1e30f, "GMT+0", 0},
   };
   for (const auto& c : cases) {
     int bias = 1;
@@ -45,15 +51,16 @@ TEST(TransitionDate, RelativeAndLiteralRules) {
     int year;
     CDateTime expected;
   } cases[] = {
-      {Rule(4, 0, 1, 2), 2005, CDateTime(2005, 4, 3, 2, 0, 0)},      // first Sunday
-      {Rule(10, 0, 5, 2), 2005, CDateTime(2005, 10, 30, 2, 0, 0)},   // last Sunday
-      {Rule(2, 0, 5, 0), 2005, CDateTime(2005, 2, 27)},              // day 5, four Sundays: the fourth
-      {Rule(3, 6, 2, 23), 2026, CDateTime(2026, 3, 14, 23, 0, 0)},   // second Saturday
+      {Rule(4, 0, 1, 2), 2005, CDateTime(2005, 4, 3, 2, 0, 0)},     // first Sunday
+      {Rule(10, 0, 5, 2), 2005, CDateTime(2005, 10, 30, 2, 0, 0)},  // last Sunday
+      {Rule(2, 0, 5, 0), 2005, CDateTime(2005, 2, 27)},  // day 5, four Sundays: the fourth
+      {Rule(3, 6, 2, 23), 2026, CDateTime(2026, 3, 14, 23, 0, 0)},     // second Saturday
       {Rule(3, 1, 9, 4, 2003), 2026, CDateTime(2003, 3, 9, 4, 0, 0)},  // literal: its own year
   };
   for (const auto& c : cases) {
     const CDateTime got = TransitionDate(c.rule, c.year);
-    EXPECT_TRUE(got == c.expected) << got.Format("%Y-%m-%d %H:%M") << " for month " << c.rule.wMonth;
+    EXPECT_TRUE(got == c.expected)
+        << got.Format("%Y-%m-%d %H:%M") << " for month " << c.rule.wMonth;
   }
   EXPECT_FALSE(TransitionDate(Rule(0, 0, 0, 0), 2005).IsValid());   // no transition
   EXPECT_FALSE(TransitionDate(Rule(13, 0, 1, 2), 2005).IsValid());  // no such month
@@ -75,11 +82,16 @@ TEST(IsDaylightTime, NorthernSouthernAndNone) {
     CDateTime date;
     bool daylight;
   } cases[] = {
-      {&north, CDateTime(2005, 4, 3, 1, 0, 0), false},  {&north, CDateTime(2005, 4, 3, 3, 0, 0), true},
-      {&north, CDateTime(2005, 7, 1, 12, 0, 0), true},  {&north, CDateTime(2005, 10, 30, 3, 0, 0), false},
-      {&north, CDateTime(2005, 10, 30, 1, 0, 0), true}, {&south, CDateTime(2005, 1, 15, 12, 0, 0), true},
-      {&south, CDateTime(2005, 6, 15, 12, 0, 0), false}, {&south, CDateTime(2005, 12, 1), true},
-      {&none, CDateTime(2005, 7, 1, 12, 0, 0), false},   {&north, CDateTime(), false},
+      {&north, CDateTime(2005, 4, 3, 1, 0, 0), false},
+      {&north, CDateTime(2005, 4, 3, 3, 0, 0), true},
+      {&north, CDateTime(2005, 7, 1, 12, 0, 0), true},
+      {&north, CDateTime(2005, 10, 30, 3, 0, 0), false},
+      {&north, CDateTime(2005, 10, 30, 1, 0, 0), true},
+      {&south, CDateTime(2005, 1, 15, 12, 0, 0), true},
+      {&south, CDateTime(2005, 6, 15, 12, 0, 0), false},
+      {&south, CDateTime(2005, 12, 1), true},
+      {&none, CDateTime(2005, 7, 1, 12, 0, 0), false},
+      {&north, CDateTime(), false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsDaylightTime(*c.rule, c.date), c.daylight) << c.date.Format("%Y-%m-%d %H:%M");
@@ -128,8 +140,10 @@ protected:
     fixed.Bias = -330;
     fixed.StandardBias = 15;
     const std::string longName(40, 'L');
-    fake->zones["North"] = {{"Std", Text("North Standard")}, {"Dlt", Text("North Daylight")},
-                            {"TZI", Tzi(north)}, {"Display", Text("(UTC-05:00) North")}};
+    fake->zones["North"] = {{"Std", Text("North Standard")},
+                            {"Dlt", Text("North Daylight")},
+                            {"TZI", Tzi(north)},
+                            {"Display", Text("(UTC-05:00) North")}};
     fake->zones["Fixed"] = {{"Dlt", Text("Fixed Daylight")}, {"TZI", Tzi(fixed)}};
     fake->zones["Long"] = {{"Std", Text(longName)}, {"Dlt", Text(longName)}, {"TZI", Tzi(fixed)}};
     fake->zones["NoDlt"] = {{"Std", Text("x")}, {"TZI", Tzi(fixed)}};
@@ -138,7 +152,8 @@ protected:
     RegMount(HKEY_LOCAL_MACHINE, kPath, fake);
   }
 
-  static constexpr const char* kPath = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones";
+  static constexpr const char* kPath =
+      "Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones";
   TempRegistry reg;
   std::shared_ptr<FakeZones> fake = std::make_shared<FakeZones>();
 };
@@ -187,7 +202,8 @@ TEST_F(MountedZones, EnumTimeZoneInKeyOrder) {
   LocationRecord record;
   record.SetName("Keep");
   std::vector<std::pair<std::string, std::string>> seen;
-  for (int i = 0; EnumTimeZone(root, i, record); ++i) seen.emplace_back(record.zoneKey, record.zoneName);
+  for (int i = 0; EnumTimeZone(root, i, record); ++i)
+    seen.emplace_back(record.zoneKey, record.zoneName);
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen[0].first, "Fixed");
   EXPECT_EQ(seen[0].second, "Fixed");  // no "Display": the key
@@ -202,7 +218,8 @@ TEST_F(MountedZones, EnumTimeZoneInKeyOrder) {
 
 TEST(TimeZoneRoot, NoDatabase) {
   TempRegistry reg;
-  RegMount(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones", nullptr);
+  RegMount(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones",
+           nullptr);
   EXPECT_EQ(OpenTimeZoneRoot(), nullptr);
   int bias = 5;
   EXPECT_EQ(ReadTimeZone("Eastern Standard Time", CDateTime(2005, 7, 1), &bias), "");

@@ -47,8 +47,10 @@ public:
     tzset();
   }
   ~ScopedTz() {
-    if (m_had) setenv("TZ", m_old.c_str(), 1);
-    else unsetenv("TZ");
+    if (m_had)
+      setenv("TZ", m_old.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -143,9 +145,10 @@ TEST(TimeZoneDatabase, EveryZoneAgreesWithTheCLibrary) {
   for (int i = 0; EnumTimeZone(root, i, record); ++i) listed.push_back(record.zoneKey);
   RegCloseKey(root);
   EXPECT_GT(listed.size(), 130u);
-  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  }));
+  EXPECT_TRUE(
+      std::is_sorted(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+      }));
 
   for (const std::string& key : listed) {
     const auto name = iana.find(key);
@@ -153,12 +156,13 @@ TEST(TimeZoneDatabase, EveryZoneAgreesWithTheCLibrary) {
       mismatched.push_back(key + " (no IANA zone)");
       continue;
     }
-    const std::string failure = CheckZone(name->second, year, [&](const CDateTime& wall, int* bias) {
-      return !ReadTimeZone(key, wall, bias).empty();
-    });
+    const std::string failure = CheckZone(
+        name->second, year,
+        [&](const CDateTime& wall, int* bias) { return !ReadTimeZone(key, wall, bias).empty(); });
     if (!failure.empty()) mismatched.push_back(key + " (" + failure + ")");
   }
-  EXPECT_TRUE(mismatched.empty()) << "zones that do not match the system's data:" << List(mismatched);
+  EXPECT_TRUE(mismatched.empty()) << "zones that do not match the system's data:"
+                                  << List(mismatched);
 }
 
 // Years past the zone files' tables come from their closing rule strings.
@@ -184,7 +188,8 @@ TEST(TimeZoneDatabase, RulesOfALaterYearAgreeToo) {
     });
     if (!failure.empty()) mismatched.push_back(key + " (" + failure + ")");
   }
-  EXPECT_TRUE(mismatched.empty()) << "zones that do not match the system's data:" << List(mismatched);
+  EXPECT_TRUE(mismatched.empty()) << "zones that do not match the system's data:"
+                                  << List(mismatched);
 
   // The closing rule alone, as a file without a table past 2037 gives it.
   tzdb::ZoneFile footerOnly;
@@ -232,7 +237,8 @@ TEST(TimeZoneDatabase, YearsWithoutOneYearlyRule) {
   // Daylight time suspended from mid-July to late August: the outer dates.
   tzdb::ZoneFile suspended;
   suspended.types = {{2 * 3600, false}, {3 * 3600, true}};
-  suspended.transitions = {Utc(2045, 3, 25, 0), Utc(2045, 7, 14, 23), Utc(2045, 8, 26, 0), Utc(2045, 10, 27, 23)};
+  suspended.transitions = {Utc(2045, 3, 25, 0), Utc(2045, 7, 14, 23), Utc(2045, 8, 26, 0),
+                           Utc(2045, 10, 27, 23)};
   suspended.typeIndex = {1, 0, 1, 0};
   const tzdb::TziRule outer = tzdb::RuleForYear(suspended, 2045, 0, &kind);
   EXPECT_EQ(kind, tzdb::RuleKind::kOuterChanges);
@@ -278,7 +284,8 @@ TEST(TimeZoneDatabase, ChangesAtTheTurnOfTheYear) {
       {&movesAtNewYear, 2027, CDateTime(2027, 1, 1, 12, 0, 0), -240},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(BiasAt(tzdb::RuleForYear(*c.zone, c.year, 0), c.wall), c.bias) << c.wall.Format("%Y-%m-%d %H:%M");
+    EXPECT_EQ(BiasAt(tzdb::RuleForYear(*c.zone, c.year, 0), c.wall), c.bias)
+        << c.wall.Format("%Y-%m-%d %H:%M");
 }
 
 TEST(TimeZoneDatabase, DamagedZoneFilesAreRefused) {
@@ -297,23 +304,28 @@ TEST(TimeZoneDatabase, DamagedZoneFilesAreRefused) {
 
 TEST(TimeZoneDatabase, ZoneValuesAreWindowsShaped) {
   HKEY zone = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE,
-                         "Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\eastern standard time",
-                         KEY_READ, &zone),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyEx(
+          HKEY_LOCAL_MACHINE,
+          "Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\eastern standard time",
+          KEY_READ, &zone),
+      ERROR_SUCCESS);
   char text[350];
   uint32_t size = sizeof text;
   uint32_t type = 0;
-  ASSERT_EQ(RegQueryValueEx(zone, "Display", &type, reinterpret_cast<uint8_t*>(text), &size), ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueEx(zone, "Display", &type, reinterpret_cast<uint8_t*>(text), &size),
+            ERROR_SUCCESS);
   EXPECT_EQ(type, uint32_t{REG_SZ});
   EXPECT_STREQ(text, "(UTC-05:00) Eastern Time (US & Canada)");
   size = sizeof text;
-  ASSERT_EQ(RegQueryValueEx(zone, "Dlt", &type, reinterpret_cast<uint8_t*>(text), &size), ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueEx(zone, "Dlt", &type, reinterpret_cast<uint8_t*>(text), &size),
+            ERROR_SUCCESS);
   EXPECT_STREQ(text, "Eastern Daylight Time");
 
   REG_TZI_FORMAT tzi;
   size = sizeof tzi;
-  ASSERT_EQ(RegQueryValueEx(zone, "TZI", &type, reinterpret_cast<uint8_t*>(&tzi), &size), ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueEx(zone, "TZI", &type, reinterpret_cast<uint8_t*>(&tzi), &size),
+            ERROR_SUCCESS);
   EXPECT_EQ(type, uint32_t{REG_BINARY});
   EXPECT_EQ(size, 44u);
   EXPECT_EQ(tzi.Bias, 300);
@@ -325,14 +337,16 @@ TEST(TimeZoneDatabase, ZoneValuesAreWindowsShaped) {
   EXPECT_EQ(tzi.StandardDate.wMonth, 11);
   EXPECT_EQ(tzi.StandardDate.wDay, 1);
   EXPECT_EQ(tzi.StandardDate.wDayOfWeek, 0);
-  EXPECT_EQ(RegSetValueEx(zone, "Std", REG_SZ, reinterpret_cast<const uint8_t*>("x"), 2), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueEx(zone, "Std", REG_SZ, reinterpret_cast<const uint8_t*>("x"), 2),
+            ERROR_ACCESS_DENIED);
   RegCloseKey(zone);
 
   // Only the Windows NT path exists.
   HKEY other = nullptr;
-  EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Time Zones",
-                         KEY_READ, &other),
-            ERROR_SUCCESS);
+  EXPECT_NE(
+      RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Time Zones",
+                   KEY_READ, &other),
+      ERROR_SUCCESS);
 }
 
 TEST(TimeZoneDatabase, MissingFilesGiveNoZones) {
@@ -340,11 +354,12 @@ TEST(TimeZoneDatabase, MissingFilesGiveNoZones) {
   EXPECT_EQ(MakeTimeZoneProvider(dir.file("none.xml"), dir.path()), nullptr);
 
   // Zones whose zone file is missing or corrupt are left out.
-  WriteFileBytes(dir.file("zones.xml"),
-                 "<!-- (UTC+01:00) Somewhere -->\n"
-                 "<mapZone other=\"Some Standard Time\" territory=\"001\" type=\"Some/Place\"/>\n"
-                 "<mapZone other=\"Bad Standard Time\" territory=\"001\" type=\"Bad/Place\"/>\n"
-                 "<mapZone other=\"Escape Standard Time\" territory=\"001\" type=\"../../etc/passwd\"/>\n");
+  WriteFileBytes(
+      dir.file("zones.xml"),
+      "<!-- (UTC+01:00) Somewhere -->\n"
+      "<mapZone other=\"Some Standard Time\" territory=\"001\" type=\"Some/Place\"/>\n"
+      "<mapZone other=\"Bad Standard Time\" territory=\"001\" type=\"Bad/Place\"/>\n"
+      "<mapZone other=\"Escape Standard Time\" territory=\"001\" type=\"../../etc/passwd\"/>\n");
   std::filesystem::create_directories(dir.file("Bad"));
   WriteFileBytes(dir.file("Bad/Place"), "TZif2 not really");
   auto provider = MakeTimeZoneProvider(dir.file("zones.xml"), dir.path());
@@ -369,7 +384,8 @@ TEST(TimeZoneDatabase, AZoneFileIsReadWhenItsZoneIsAskedAbout) {
 
   std::filesystem::remove(dir.file("Two"));
   std::filesystem::copy_file("/usr/share/zoneinfo/Europe/Berlin", dir.file("Two"));
-  EXPECT_EQ(provider->SubKeys(""), (std::vector<std::string>{"One Standard Time", "Two Standard Time"}));
+  EXPECT_EQ(provider->SubKeys(""),
+            (std::vector<std::string>{"One Standard Time", "Two Standard Time"}));
   // Once read, a zone stays as it was read.
   std::filesystem::remove(dir.file("One"));
   EXPECT_TRUE(provider->KeyExists("One Standard Time"));

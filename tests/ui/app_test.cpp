@@ -122,7 +122,8 @@ TEST_F(OrreryTest, PlacesThatCannotBeSavedAtExitAreToldAndCanBeRetried) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
     ++asked;
-    EXPECT_TRUE(box->text().startsWith("Your places could not be saved.")) << box->text().toStdString();
+    EXPECT_TRUE(box->text().startsWith("Your places could not be saved."))
+        << box->text().toStdString();
     RegSetHiveReadOnlyForTesting(HKEY_LOCAL_MACHINE, false);
     box->button(QMessageBox::Retry)->click();
   });

@@ -89,7 +89,8 @@ protected:
   CDatePage& page() { return sheet->GetDatePage(); }
   CMsacal70& calendar() { return *page().GetCalendar(); }
   QString View() { return page().GetNotesView()->toPlainText(); }
-  void Write(const CDateTime& date, const std::string& dated, const std::string& annual, int remind = 0) {
+  void Write(const CDateTime& date, const std::string& dated, const std::string& annual,
+             int remind = 0) {
     CNoteStore& notes = *Doc().GetNoteStore();
     notes.SetDate(date);
     notes.SetDatedText(dated);

@@ -58,15 +58,16 @@ TEST(HelpFallback, ATopicOrPopupTheFileLacksFallsBackToTheWindowsTopicThenTheCon
     unsigned long topic, windowTopic;
     HelpPage page;
   } cases[] = {
-      {2, 5, {false, 2}},           // the topic asked for
-      {0x20005, 5, {false, 5}},     // unknown number: the window's topic
-      {0x20000, 0, {}},             // nothing known: the contents
-      {9, 8, {}},                   // window topic missing too
-      {7, 0, {}},                   // an alias of the contents
+      {2, 5, {false, 2}},        // the topic asked for
+      {0x20005, 5, {false, 5}},  // unknown number: the window's topic
+      {0x20000, 0, {}},          // nothing known: the contents
+      {9, 8, {}},                // window topic missing too
+      {7, 0, {}},                // an alias of the contents
       {0, 7, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ResolveHelpPage(file, c.topic, c.windowTopic), c.page) << c.topic << " " << c.windowTopic;
+    EXPECT_EQ(ResolveHelpPage(file, c.topic, c.windowTopic), c.page)
+        << c.topic << " " << c.windowTopic;
 }
 
 TEST_F(HelpViewerTest, UnknownNumbersOpenTheContentsInsteadOfAnError) {

@@ -57,8 +57,8 @@ TEST_F(LocationDlgTest, ListsTheLocationsSlotsAndZonesSortedWithTheirIndex) {
   Open(Place("", 0, 0));
   EXPECT_EQ(Items(dialog.GetLocationBox()), QStringList({"New", "1", "2", "3", "4", "Home"}));
   EXPECT_EQ(Items(dialog.GetSlotBox()),
-            QStringList({"1              Location1", "2              Location2", "3              Oslo",
-                         "4              Location4", "Home     Lisbon"}));
+            QStringList({"1              Location1", "2              Location2",
+                         "3              Oslo", "4              Location4", "Home     Lisbon"}));
   EXPECT_EQ(dialog.GetSlotBox()->GetDroppedWidth(), dialog.GetSlotBox()->width() * 3);
 
   CComboBox* zones = dialog.GetZoneBox();
@@ -76,7 +76,8 @@ TEST_F(LocationDlgTest, ListsTheLocationsSlotsAndZonesSortedWithTheirIndex) {
     EXPECT_EQ(zones->GetLBText(i).toStdString(), zone.zoneName) << i;
     reordered |= zones->GetItemData(i) != i;
     if (i > 0) {
-      EXPECT_LE(QString::compare(zones->GetLBText(i - 1), zones->GetLBText(i), Qt::CaseInsensitive), 0);
+      EXPECT_LE(QString::compare(zones->GetLBText(i - 1), zones->GetLBText(i), Qt::CaseInsensitive),
+                0);
     }
   }
   RegCloseKey(root);
@@ -292,7 +293,7 @@ TEST_F(LocationDlgTest, ContextHelpShowsTheControlsPopups) {
   QTest::mouseClick(dialog.GetZoneBox(), Qt::LeftButton, {}, QPoint(5, 5));
   using Call = std::pair<HelpCommand, unsigned long>;
   EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXTPOPUP, 0x10000 + IDC_LOCATION_SAVE},
-                                          {HELP_CONTEXTPOPUP, 0x10000 + IDC_ZONE_BOX}}));
+                                           {HELP_CONTEXTPOPUP, 0x10000 + IDC_ZONE_BOX}}));
   EXPECT_FALSE(places.IsModified());  // the click on Save asked for help only
   dialog.hide();
 }

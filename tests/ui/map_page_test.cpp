@@ -90,7 +90,8 @@ TEST_F(MapPageTest, StartsOnHomeWithItsZonesTime) {
   EXPECT_EQ(longitude, 139.69f);
   EXPECT_STREQ(page().GetZoneKey(), kTokyoKey);
   // Tokyo's own clock, nine hours ahead of UTC all year.
-  EXPECT_EQ(Field(IDC_LOCAL_TIME), (CDateTime::GetCurrentUtcTime() + CDateTimeSpan(0, 9, 0, 0)).Format(kTimeFormat));
+  EXPECT_EQ(Field(IDC_LOCAL_TIME),
+            (CDateTime::GetCurrentUtcTime() + CDateTimeSpan(0, 9, 0, 0)).Format(kTimeFormat));
 
   // A place without a zone shows the estimate from its longitude.
   Choose(1);

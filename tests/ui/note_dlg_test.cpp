@@ -88,12 +88,9 @@ TEST_F(NoteDlgTest, MenuGreysTheMovesThatWouldLeaveTheRange) {
     int offset;
     bool nextDay, nextWeek, previousDay, previousWeek;
   } cases[] = {
-      {0, true, true, true, true},
-      {357, true, true, true, true},
-      {360, true, false, true, true},
-      {364, false, false, true, true},
-      {-360, true, true, true, false},
-      {-364, true, true, false, false},
+      {0, true, true, true, true},     {357, true, true, true, true},
+      {360, true, false, true, true},  {364, false, false, true, true},
+      {-360, true, true, true, false}, {-364, true, true, false, false},
   };
   for (const Case& c : cases) {
     dialog.GetSpin()->SetPos(c.offset);
@@ -162,7 +159,8 @@ TEST_F(NoteDlgTest, ContextHelpAsksForTheControlsPopups) {
     QTest::mouseClick(dialog.GetDlgItem(id), Qt::LeftButton, {}, QPoint(5, 5));
   }
   using Call = std::pair<HelpCommand, unsigned long>;
-  EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXTPOPUP, 0x10426}, {HELP_CONTEXTPOPUP, 0x1043D}}));
+  EXPECT_EQ(help.calls,
+            (std::vector<Call>{{HELP_CONTEXTPOPUP, 0x10426}, {HELP_CONTEXTPOPUP, 0x1043D}}));
   EXPECT_TRUE(dialog.isVisible());  // the click on Close did not close it
   EXPECT_FALSE(dialog.IsDlgButtonChecked(IDC_REMIND));
   dialog.hide();
@@ -198,7 +196,8 @@ TEST_F(NoteDlgTest, AYearThatCannotBeSavedKeepsTheDayShownAndItsTyping) {
     box->button(QMessageBox::Ok)->click();
   });
   dialog.SendCommand(ID_NOTES_NEXT_DAY);
-  EXPECT_TRUE(text.contains(QString::fromStdString(notesDir.file("Year2005.scd")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(notesDir.file("Year2005.scd"))))
+      << text.toStdString();
   EXPECT_EQ(Caption(), "31 December 2005   Saturday");
   EXPECT_EQ(Dated(), "New Year's Eve");
   EXPECT_EQ(dialog.GetDayOffset(), 0);
@@ -219,10 +218,10 @@ TEST_F(NoteDlgTest, ArrowAndPageKeysMoveTheDayOutsideTheNotesBoxesWhereReturnMak
     Qt::Key key;
     int offset;
   } presses[] = {
-      {IDC_NOTES_CAPTION, Qt::Key_Up, 1},    {IDC_NOTES_CAPTION, Qt::Key_PageUp, 8},
-      {IDC_REMIND, Qt::Key_Down, 7},         {IDC_NOTES_CLOSE, Qt::Key_PageDown, 0},
-      {IDC_DAY_SPIN, Qt::Key_PageDown, -7},  {IDC_DAY_SPIN, Qt::Key_Up, -6},
-      {IDC_DATED_NOTES, Qt::Key_Up, -6},     {IDC_ANNUAL_NOTES, Qt::Key_PageDown, -6},
+      {IDC_NOTES_CAPTION, Qt::Key_Up, 1},   {IDC_NOTES_CAPTION, Qt::Key_PageUp, 8},
+      {IDC_REMIND, Qt::Key_Down, 7},        {IDC_NOTES_CLOSE, Qt::Key_PageDown, 0},
+      {IDC_DAY_SPIN, Qt::Key_PageDown, -7}, {IDC_DAY_SPIN, Qt::Key_Up, -6},
+      {IDC_DATED_NOTES, Qt::Key_Up, -6},    {IDC_ANNUAL_NOTES, Qt::Key_PageDown, -6},
   };
   for (const Press& p : presses) {
     QWidget* w = dialog.GetDlgItem(p.control);

@@ -35,7 +35,8 @@ struct PickResult {
   QString openedAt;
 };
 
-PickResult PickFolder(CScdSheet& sheet, const std::string& folder, QMessageBox::StandardButton button) {
+PickResult PickFolder(CScdSheet& sheet, const std::string& folder,
+                      QMessageBox::StandardButton button) {
   PickResult result;
   SetFolderBrowserForTesting([&](const QString&, const std::string& start) {
     result.openedAt = QString::fromStdString(start);
@@ -83,7 +84,8 @@ TEST_F(OrreryTest, AFolderWithoutNotesOffersToMoveThemAndEachAnswerDoesWhatItSay
       sheet.SetDocument(&doc);
       const PickResult r = PickFolder(sheet, chosen.path(), c.button);
       EXPECT_EQ(QDir(r.openedAt).absolutePath().toStdString(), current.path());
-      EXPECT_TRUE(r.question.contains(QString::fromStdString(chosen.path()))) << r.question.toStdString();
+      EXPECT_TRUE(r.question.contains(QString::fromStdString(chosen.path())))
+          << r.question.toStdString();
     }
     EXPECT_EQ(notes.GetDirectory(), (c.switched ? chosen.path() : current.path()) + "/");
     EXPECT_EQ(fs::exists(newFile), c.moved);
@@ -134,7 +136,8 @@ TEST_F(OrreryTest, NotesAnotherProgramSavesShowInTheReport) {
     other.SetDatedText("Written by lumen");
     ASSERT_TRUE(other.SaveChanges());
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->toPlainText().contains("Written by lumen"); }, 3000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return view->toPlainText().contains("Written by lumen"); }, 3000))
       << view->toPlainText().toStdString();
 }
 
@@ -158,7 +161,8 @@ TEST_F(OrreryTest, ADamagedNotesFileIsKeptAndTheUserToldOnceNamingBothFiles) {
   EXPECT_EQ(told, 1);
   std::string kept;
   for (const auto& entry : fs::directory_iterator(notesDir.path()))
-    if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept = entry.path();
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+      kept = entry.path();
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(ReadFileBytes(kept), damaged);
   EXPECT_TRUE(text.contains(QString::fromStdString(file))) << text.toStdString();
@@ -183,5 +187,6 @@ TEST_F(OrreryTest, UnreadableSettingsAreNamedAtStartAndLeftAsTheyAre) {
   app.GetDocument()->GetNoteStore()->SetDatedText("Nowhere to go");
   app.ExitInstance();
   EXPECT_EQ(ReadFileBytes(hive), garbage);
-  EXPECT_FALSE(fs::exists(notesDir.path() + "/" + CNoteStore::YearFileName(CDateTime::GetCurrentTime().GetYear())));
+  EXPECT_FALSE(fs::exists(notesDir.path() + "/" +
+                          CNoteStore::YearFileName(CDateTime::GetCurrentTime().GetYear())));
 }

@@ -115,7 +115,8 @@ TEST_F(OptionPageTest, AddListsAndSelectsAFileOnceWhateverItsSpelling) {
   EXPECT_EQ(Items(), QStringList({"No Daily Quotation at Startup", "Wisdom"}));
 
   ChooseInAdd(notesDir.file("blank.day"));
-  EXPECT_EQ(Items(), QStringList({"No Daily Quotation at Startup", "Wisdom", "Untitled Quotation File"}));
+  EXPECT_EQ(Items(),
+            QStringList({"No Daily Quotation at Startup", "Wisdom", "Untitled Quotation File"}));
   EXPECT_EQ(list().GetCurSel(), 2);
   EXPECT_EQ(Doc().GetQuoteList()->GetCurrent(), 2);
 }
@@ -229,7 +230,10 @@ TEST_F(OptionPageTest, TheStartModeReachesTheAutostartEntryWhenTheWindowCloses) 
     int radio;  // 0: none checked
     int state;
   } cases[] = {
-      {IDC_START_ALWAYS, 2}, {IDC_START_DAILY, 1}, {IDC_START_ON_REQUEST, 0}, {0, 2},
+      {IDC_START_ALWAYS, 2},
+      {IDC_START_DAILY, 1},
+      {IDC_START_ON_REQUEST, 0},
+      {0, 2},
   };
   for (const Case& c : cases) {
     if (!sheet) {

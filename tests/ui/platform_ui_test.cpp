@@ -183,7 +183,8 @@ public:
   }
   class Page : public CPropertyPage {
   public:
-    Page(unsigned id, int index, std::vector<int>* log) : CPropertyPage(id), m_index(index), m_log(log) {}
+    Page(unsigned id, int index, std::vector<int>* log)
+        : CPropertyPage(id), m_index(index), m_log(log) {}
     bool OnSetActive() override {
       m_log->push_back(m_index);
       return true;
@@ -232,7 +233,8 @@ TEST_F(UiLayer, WhatsThisClickAsksForTheControlsPopupAndF1ForTheWindowsTopic) {
   dialog.GetDlgItem(IDOK)->setFocus();
   QTest::keyClick(dialog.GetDlgItem(IDOK), Qt::Key_F1);
   using Call = std::pair<HelpCommand, unsigned long>;
-  EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXTPOPUP, 0x10001}, {HELP_CONTEXT, 0x20000 + 500}}));
+  EXPECT_EQ(help.calls,
+            (std::vector<Call>{{HELP_CONTEXTPOPUP, 0x10001}, {HELP_CONTEXT, 0x20000 + 500}}));
   dialog.hide();
 }
 
@@ -249,7 +251,8 @@ TEST_F(UiLayer, AWindowAsksForItsTopicWithTheTopicBaseUnlessItNumbersTopicsBareB
     dialog.OnHelpInfo(IDOK);      // F1
     const unsigned long topic = bare ? 500 : kHelpTopicBase + 500;
     using Call = std::pair<HelpCommand, unsigned long>;
-    EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXT, topic}, {HELP_CONTEXT, topic}})) << bare;
+    EXPECT_EQ(help.calls, (std::vector<Call>{{HELP_CONTEXT, topic}, {HELP_CONTEXT, topic}}))
+        << bare;
   }
 }
 
@@ -276,7 +279,7 @@ TEST_F(UiLayer, SystemMenuItemsFollowTheWindowsStateAndGoToOnSysCommand) {
   std::vector<unsigned> ids;
   for (int i = 0; i < menu->GetMenuItemCount(); ++i) ids.push_back(menu->GetMenuItemID(i));
   EXPECT_EQ(ids, (std::vector<unsigned>{SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0,
-                                         SC_CLOSE}));
+                                        SC_CLOSE}));
 
   // A dialog has a fixed size: neither Size nor Maximize, until it may grow.
   for (bool fixed : {true, false}) {
@@ -307,7 +310,10 @@ TEST_F(UiLayer, MenuKeysOpenTheSystemMenuInItsScopeAndAControlsOwnMenuOnIt) {
     int focus;
     Opens opens;
   } cases[] = {
-      {false, IDOK, kSystem}, {false, 11, kNone}, {true, IDOK, kSystem}, {true, 11, kOwn},
+      {false, IDOK, kSystem},
+      {false, 11, kNone},
+      {true, IDOK, kSystem},
+      {true, 11, kOwn},
   };
   for (const Case& c : cases) {
     MenuDialog dialog;
@@ -319,11 +325,14 @@ TEST_F(UiLayer, MenuKeysOpenTheSystemMenuInItsScopeAndAControlsOwnMenuOnIt) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QWidget* focus = dialog.GetDlgItem(c.focus);
-    for (auto [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+    for (auto [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
       focus->setFocus();
       QTest::keyClick(focus, key, modifiers);
       QMenu* popup = OpenPopup();
-      const Opens opened = !popup ? kNone : popup == dialog.menu.GetMenu()->GetQMenu() ? kSystem : kOwn;
+      const Opens opened = !popup                                       ? kNone
+                           : popup == dialog.menu.GetMenu()->GetQMenu() ? kSystem
+                                                                        : kOwn;
       EXPECT_EQ(opened, c.opens) << c.windowScope << " " << c.focus << " " << key;
       if (popup) popup->close();
     }
@@ -392,8 +401,8 @@ TEST(Placement, KeepsTheWindowAndItsFrameOnTheArea) {
       {{100, 100, 300, 200}, frame, {100, 100}},  // already on it
       {{700, 500, 300, 200}, none, {500, 400}},   // off the right and bottom edges
       {{700, 500, 300, 200}, frame, {496, 396}},
-      {{-50, -10, 300, 200}, frame, {4, 24}},     // off the left and top: the caption stays reachable
-      {{10, 10, 900, 700}, none, {0, 0}},         // larger than the area: its top left corner shows
+      {{-50, -10, 300, 200}, frame, {4, 24}},  // off the left and top: the caption stays reachable
+      {{10, 10, 900, 700}, none, {0, 0}},      // larger than the area: its top left corner shows
   };
   for (const Case& c : cases) {
     const QRect kept = KeepOnArea(c.r, c.m, area);
@@ -424,6 +433,8 @@ TEST(EditText, ReadsBackWhatWasTypedWithCrLfBreaks) {
   QTest::keyClicks(&edit, "c");
   QTest::keyClick(&edit, Qt::Key_Return);
   QTest::keyClicks(&edit, "d");
-  EXPECT_EQ(edit.GetWindowText(), "a\xC2\xA0" "b\r\nc\r\nd");
+  EXPECT_EQ(edit.GetWindowText(),
+            "a\xC2\xA0"
+            "b\r\nc\r\nd");
   EXPECT_EQ(edit.GetWindowTextLength(), 7);
 }

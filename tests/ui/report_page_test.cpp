@@ -112,8 +112,10 @@ TEST_F(ReportPageTest, PopupMenuGreysCopyAndSelectAllAndMakesEditNotesBold) {
       {false, 0, 5, true, true},
   };
   for (const Case& c : cases) {
-    if (c.empty) view().clear();
-    else if (Text().isEmpty()) page().Refresh();
+    if (c.empty)
+      view().clear();
+    else if (Text().isEmpty())
+      page().Refresh();
     view().SetSel(c.start, c.end);
     std::unique_ptr<CMenu> menu = CMenu::Load(IDR_REPORT_MENU);
     ASSERT_NE(menu, nullptr);
@@ -133,7 +135,8 @@ TEST_F(ReportPageTest, DoubleClickOpensTheNotesOnTodayWithoutSelecting) {
   view().SetSel(0, 0);
   QString caption, selected = "not asked";
   OnNextModal([&](QWidget* w) {
-    if (auto* dialog = qobject_cast<CNoteDlg*>(w)) caption = dialog->GetDlgItemText(IDC_NOTES_CAPTION);
+    if (auto* dialog = qobject_cast<CNoteDlg*>(w))
+      caption = dialog->GetDlgItemText(IDC_NOTES_CAPTION);
     selected = Selected();
     w->close();
   });
@@ -173,7 +176,8 @@ TEST_F(ReportPageTest, StartupProbeWritesItsFiguresOnceTheReportIsShownAndCloses
   probed->GetReportPage().Refresh();
   EXPECT_TRUE(QTest::qWaitFor([&] { return probed.isNull(); }, 5000));
   const QString figures = QString::fromStdString(ReadFileBytes(file));
-  EXPECT_TRUE(QRegularExpression("^shown_ms=\\d+\\.\\d rss_kb=[1-9]\\d*\n$").match(figures).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("^shown_ms=\\d+\\.\\d rss_kb=[1-9]\\d*\n$").match(figures).hasMatch())
       << figures.toStdString();
   EXPECT_NE(app.GetProfileInt("WindowPos", "right", -1), -1);  // placement saved as at Close
   delete probed.data();

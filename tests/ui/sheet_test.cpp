@@ -49,7 +49,8 @@ TEST_F(SheetTest, IsCreatedHiddenWithFiveTabsAndWaitOnTheDateLine) {
   EXPECT_FALSE(sheet->isVisible());
   EXPECT_EQ(sheet->windowTitle(), "Lumen Almanac");
   QStringList tabs;
-  for (int i = 0; i < sheet->GetTabControl()->count(); ++i) tabs << sheet->GetTabControl()->tabText(i);
+  for (int i = 0; i < sheet->GetTabControl()->count(); ++i)
+    tabs << sheet->GetTabControl()->tabText(i);
   EXPECT_EQ(tabs, QStringList({"Report", "Dates", "Places", "Options", "Info"}));
   EXPECT_EQ(sheet->GetDateLine(), "Wait...");
   EXPECT_EQ(sheet->GetDateLineControl()->geometry().top(), 5);
@@ -104,9 +105,12 @@ TEST_F(SheetTest, TheLongestDateLinesFitTheBand) {
   QLabel* line = sheet->GetDateLineControl();
   sheet->SetDateLine("Friday, 1 May 2026 01:00 PM");
   const int fullSize = line->font().pixelSize();
-  for (const char* text : {"Wednesday, 30 September 2026 12:00 PM", "Saturday, 12 December 2026 09:55 PM"}) {
+  for (const char* text :
+       {"Wednesday, 30 September 2026 12:00 PM", "Saturday, 12 December 2026 09:55 PM"}) {
     sheet->SetDateLine(text);
-    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->contentsRect().width()) << text;
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()),
+              line->contentsRect().width())
+        << text;
   }
   sheet->SetDateLine("Wait...");
   EXPECT_EQ(line->font().pixelSize(), fullSize);
@@ -199,9 +203,9 @@ TEST_F(SheetTest, AboutBoxShowsTheQuotationFileAndTheNotesLocation) {
     about->reject();
   });
   sheet->OnSysCommand(IDM_ABOUTBOX);
-  EXPECT_EQ(texts, QStringList({"", "You have chosen not to display daily quotations.",
-                                QString::fromStdString(notesDir.path() + "/"),
-                                "About Lumen Almanac"}));
+  EXPECT_EQ(texts,
+            QStringList({"", "You have chosen not to display daily quotations.",
+                         QString::fromStdString(notesDir.path() + "/"), "About Lumen Almanac"}));
 }
 
 TEST_F(SheetTest, InfoPageShowsItsTextPictureAndOpensTopic2) {
@@ -309,7 +313,8 @@ TEST_F(SheetTest, ShiftF10OrTheMenuKeyOnTheTabsOpensTheSystemMenuWhoseMnemonicsW
   sheet->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
   QWidget* tabBar = sheet->GetTabControl()->tabBar();
-  for (auto [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+  for (auto [key, modifiers] :
+       {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
     tabBar->setFocus();
     QTest::keyClick(tabBar, key, modifiers);
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());

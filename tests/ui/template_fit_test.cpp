@@ -26,7 +26,8 @@ QString Shown(QString text) { return text.remove(QLatin1Char('&')); }
 
 int LongestWord(const QFontMetrics& fm, const QString& text) {
   int longest = 0;
-  for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+  for (const QString& word :
+       text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
     longest = std::max(longest, fm.horizontalAdvance(word));
   return longest;
 }
@@ -38,8 +39,10 @@ std::string Clipped(QWidget* control) {
     if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
     const QFontMetrics fm = label->fontMetrics();
     if (LongestWord(fm, label->text()) > box.width()) return "too narrow";
-    const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-    if (needed > label->height()) return "too low: " + std::to_string(needed) + " > " + std::to_string(label->height());
+    const int needed =
+        label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    if (needed > label->height())
+      return "too low: " + std::to_string(needed) + " > " + std::to_string(label->height());
     return {};
   }
   if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
@@ -49,13 +52,15 @@ std::string Clipped(QWidget* control) {
     return {};
   }
   if (auto* button = qobject_cast<QPushButton*>(control)) {
-    if (button->fontMetrics().horizontalAdvance(Shown(button->text())) + 4 > button->width()) return "too narrow";
+    if (button->fontMetrics().horizontalAdvance(Shown(button->text())) + 4 > button->width())
+      return "too narrow";
     if (button->fontMetrics().height() > button->height()) return "too low";
     return {};
   }
   if (auto* group = dynamic_cast<CGroupBox*>(control)) {
     const QFontMetrics fm = group->fontMetrics();
-    if (fm.horizontalAdvance(group->title()) + 2 * fm.averageCharWidth() > group->width()) return "title too wide";
+    if (fm.horizontalAdvance(group->title()) + 2 * fm.averageCharWidth() > group->width())
+      return "title too wide";
   }
   return {};
 }
@@ -105,7 +110,8 @@ TEST_P(TemplateFit, EveryTextOfEveryTemplateFitsItsBox) {
           }
         }
         ASSERT_NE(w, nullptr) << t.id << " \"" << control.text << "\"";
-        EXPECT_EQ(Clipped(w), "") << GetParam() << ", template " << t.id << ": \"" << control.text << "\"";
+        EXPECT_EQ(Clipped(w), "") << GetParam() << ", template " << t.id << ": \"" << control.text
+                                  << "\"";
         EXPECT_TRUE(QRect(QPoint(), dialog.GetTemplateSize()).contains(w->geometry()))
             << t.id << " \"" << control.text << "\" leaves the dialog";
       }

@@ -45,9 +45,8 @@ void TypeFileName(QFileDialog* dialog, const std::string& name) {
 }
 
 HelpRecorder::HelpRecorder() {
-  SetHelpObserverForTesting([this](HelpCommand command, unsigned long data) {
-    calls.emplace_back(command, data);
-  });
+  SetHelpObserverForTesting(
+      [this](HelpCommand command, unsigned long data) { calls.emplace_back(command, data); });
 }
 
 HelpRecorder::~HelpRecorder() { SetHelpObserverForTesting(nullptr); }

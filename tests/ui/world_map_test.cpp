@@ -78,7 +78,8 @@ protected:
     map->SetMenuId(IDR_MAP_MENU);
     map->SetNightShade(shadeTime.IsValid());
     map->SetShadeTime(shadeTime);
-    EXPECT_TRUE(map->Create(bitmap, QRect(QPoint(4, 4), map->CalcWindowSize(kClient)), &host, IDC_MAP));
+    EXPECT_TRUE(
+        map->Create(bitmap, QRect(QPoint(4, 4), map->CalcWindowSize(kClient)), &host, IDC_MAP));
     if (!host.map) host.map = map.get();  // the test's first map feeds the host
     return map;
   }
@@ -87,12 +88,15 @@ protected:
   static void Mouse(CWorldMapCtrl& map, QEvent::Type type, QPoint client, bool held = true) {
     const QPointF at = client + map.ClientRect().topLeft();
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, at, map.mapToGlobal(at), button, held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(type, at, map.mapToGlobal(at), button, held ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(&map, &e);
   }
   static void Press(CWorldMapCtrl& map, QPoint p) { Mouse(map, QEvent::MouseButtonPress, p); }
   static void Move(CWorldMapCtrl& map, QPoint p) { Mouse(map, QEvent::MouseMove, p); }
-  static void Release(CWorldMapCtrl& map, QPoint p) { Mouse(map, QEvent::MouseButtonRelease, p, false); }
+  static void Release(CWorldMapCtrl& map, QPoint p) {
+    Mouse(map, QEvent::MouseButtonRelease, p, false);
+  }
 
   HelpRecorder help;
   MapHost host;
@@ -116,9 +120,9 @@ TEST(MapGeometry, PixelRuleOfA644By169Picture) {
     int x, y;
   };
   const ToPixel toPixel[] = {
-      {51.5f, 0.0f, 152, 55},  {88.0f, -170.0f, 0, 0},
+      {51.5f, 0.0f, 152, 55},   {88.0f, -170.0f, 0, 0},
       {0.0f, -180.0f, -8, 107},  // west of the west edge: a negative column
-      {64.0f, -170.0f, 0, 42},    {-50.0f, 180.0f, 313, 156},
+      {64.0f, -170.0f, 0, 42},  {-50.0f, 180.0f, 313, 156},
   };
   for (const ToPixel& c : toPixel) {
     const MapPixel p = PositionToPixel(g, c.lat, c.lon);
@@ -133,10 +137,10 @@ TEST(MapGeometry, PixelRuleOfA644By169Picture) {
       {152, 55, 51.63f, -0.06f},
       {152 + 322, 55, 51.63f, -0.06f},  // the second copy counts as the first
       {0, 0, 88.0f, -170.0f},
-      {321, 168, -61.0f, -171.12f},     // 188.9 comes out west
-      {0, 42, 64.24f, -170.0f},          // row H/4 is on band 1's line
-      {0, 41, 64.71f, -170.0f},          // the row above on band 0's
-      {0, 126, -19.25f, -170.0f},        // row 3H/4 on band 3's line
+      {321, 168, -61.0f, -171.12f},  // 188.9 comes out west
+      {0, 42, 64.24f, -170.0f},      // row H/4 is on band 1's line
+      {0, 41, 64.71f, -170.0f},      // the row above on band 0's
+      {0, 126, -19.25f, -170.0f},    // row 3H/4 on band 3's line
   };
   for (const ToPosition& c : toPosition) {
     float lat = 0, lon = 0;
@@ -185,8 +189,9 @@ TEST_F(WorldMapTest, CreateBuildsTwoOverlappingCopiesAndCentresTheScrollBar) {
   // The page's own rectangle, from dialog units: the picture fills the
   // client height and keeps the world's proportions.
   CWorldMapCtrl paged;
-  ASSERT_TRUE(paged.Create(IDB_WORLD, DialogUnitsToPixels(DialogBaseUnits(host.font()), 3, 7, 205, 115),
-                           &host, IDC_MAP));
+  ASSERT_TRUE(paged.Create(IDB_WORLD,
+                           DialogUnitsToPixels(DialogBaseUnits(host.font()), 3, 7, 205, 115), &host,
+                           IDC_MAP));
   const int clientHeight = paged.ClientRect().height();
   EXPECT_NEAR(paged.GetGeometry().height, clientHeight, 1);
   EXPECT_EQ(paged.GetGeometry().copyWidth, static_cast<int>(355 * (clientHeight / 186.0)));
@@ -214,7 +219,8 @@ TEST_F(WorldMapTest, TheMarkerIsDrawnByInversionAndErasedExactly) {
   const QImage& b = direct->GetPicture();
   int inFirst = 0, inSecond = 0;
   for (const QPoint& p : Differences(a, b)) {
-    const bool nearOld = std::abs(p.y() - 1) <= 7 && (std::abs(p.x() - 1) <= 7 || std::abs(p.x() - 323) <= 7);
+    const bool nearOld =
+        std::abs(p.y() - 1) <= 7 && (std::abs(p.x() - 1) <= 7 || std::abs(p.x() - 323) <= 7);
     const bool nearFirst = std::abs(p.y() - at.y) <= 7 && std::abs(p.x() - at.x) <= 7;
     const bool nearSecond = std::abs(p.y() - at.y) <= 7 && std::abs(p.x() - at.x - 322) <= 7;
     ASSERT_TRUE(nearOld || nearFirst || nearSecond) << p.x() << ", " << p.y();
@@ -310,10 +316,10 @@ TEST_F(WorldMapTest, ScrollingWrapsRoundByACopyWidth) {
     int offset;
   };
   const Step steps[] = {
-      {CWorldMapCtrl::SB_LINERIGHT, 1, 2},    {CWorldMapCtrl::SB_LINELEFT, 2, 320},
-      {CWorldMapCtrl::SB_PAGERIGHT, 1, 3},    {CWorldMapCtrl::SB_PAGELEFT, 1, 320},
-      {CWorldMapCtrl::SB_BOTTOM, 1, 322},     {CWorldMapCtrl::SB_TOP, 1, 320},
-      {CWorldMapCtrl::SB_ENDSCROLL, 1, 320},  {CWorldMapCtrl::SB_PAGERIGHT, 65, 320 + 325 - 644},
+      {CWorldMapCtrl::SB_LINERIGHT, 1, 2},   {CWorldMapCtrl::SB_LINELEFT, 2, 320},
+      {CWorldMapCtrl::SB_PAGERIGHT, 1, 3},   {CWorldMapCtrl::SB_PAGELEFT, 1, 320},
+      {CWorldMapCtrl::SB_BOTTOM, 1, 322},    {CWorldMapCtrl::SB_TOP, 1, 320},
+      {CWorldMapCtrl::SB_ENDSCROLL, 1, 320}, {CWorldMapCtrl::SB_PAGERIGHT, 65, 320 + 325 - 644},
   };
   for (const Step& s : steps) {
     for (int i = 0; i < s.times; ++i) map->OnHScroll(s.code);
@@ -449,7 +455,7 @@ TEST_F(WorldMapTest, NightShadeDarkensTheDarkHalfAndKeepsTheMarkerSound) {
     bool night;
   };
   const Spot spots[] = {
-      {23.0f, 0.0f, false}, {50.0f, 60.0f, false}, {80.0f, 179.0f, false},  // midnight sun
+      {23.0f, 0.0f, false}, {50.0f, 60.0f, false},   {80.0f, 179.0f, false},  // midnight sun
       {0.0f, 170.0f, true}, {-50.0f, -150.0f, true}, {-60.0f, 100.0f, true},
   };
   for (const Spot& s : spots) {
@@ -501,18 +507,19 @@ TEST(WorldPicture, CoastsFitThePixelRule) {
   };
   // Coasts running east and west too, so that a row off shows.
   const Place cities[] = {
-      {"Reykjavik", 64.15f, -21.94f},    {"Murmansk", 68.97f, 33.08f},
-      {"Anchorage", 61.22f, -149.90f},   {"Lisbon", 38.72f, -9.14f},
-      {"Alexandria", 31.20f, 29.92f},    {"Marseille", 43.30f, 5.37f},
-      {"Singapore", 1.35f, 103.82f},     {"Lagos", 6.45f, 3.39f},
-      {"Jakarta", -6.20f, 106.80f},      {"Rio de Janeiro", -22.91f, -43.17f},
-      {"Cape Town", -33.92f, 18.42f},    {"Sydney", -33.87f, 151.21f},
-      {"Wellington", -41.29f, 174.78f},  {"Melbourne", -37.81f, 144.96f},
+      {"Reykjavik", 64.15f, -21.94f},   {"Murmansk", 68.97f, 33.08f},
+      {"Anchorage", 61.22f, -149.90f},  {"Lisbon", 38.72f, -9.14f},
+      {"Alexandria", 31.20f, 29.92f},   {"Marseille", 43.30f, 5.37f},
+      {"Singapore", 1.35f, 103.82f},    {"Lagos", 6.45f, 3.39f},
+      {"Jakarta", -6.20f, 106.80f},     {"Rio de Janeiro", -22.91f, -43.17f},
+      {"Cape Town", -33.92f, 18.42f},   {"Sydney", -33.87f, 151.21f},
+      {"Wellington", -41.29f, 174.78f}, {"Melbourne", -37.81f, 144.96f},
       {"Montevideo", -34.90f, -56.19f},
   };
   const Place oceans[] = {
-      {"Pacific", 0.0f, -140.0f}, {"South Atlantic", -40.0f, -20.0f}, {"Indian", -30.0f, 80.0f},
-      {"North Atlantic", 45.0f, -35.0f}, {"Bering Sea", 57.0f, -178.0f},
+      {"Pacific", 0.0f, -140.0f},     {"South Atlantic", -40.0f, -20.0f},
+      {"Indian", -30.0f, 80.0f},      {"North Atlantic", 45.0f, -35.0f},
+      {"Bering Sea", 57.0f, -178.0f},
   };
   for (const char* suffix : {"", "_2x", "_3x"}) {
     const QImage picture(
@@ -538,7 +545,8 @@ TEST(WorldPicture, CoastsFitThePixelRule) {
     for (const Place& city : cities) {
       const MapPixel p = PositionToPixel(g, city.lat, city.lon);
       EXPECT_TRUE(near(p, 2 * scale, true)) << city.name << suffix << " at " << p.x << ", " << p.y;
-      EXPECT_TRUE(near(p, 3 * scale, false)) << city.name << suffix << " is inland at " << p.x << ", " << p.y;
+      EXPECT_TRUE(near(p, 3 * scale, false))
+          << city.name << suffix << " is inland at " << p.x << ", " << p.y;
     }
     for (const Place& sea : oceans) {
       const MapPixel p = PositionToPixel(g, sea.lat, sea.lon);

@@ -78,6 +78,15 @@ bool ExportKey(HKEY root, const std::string& path, bool keepReadOnly, std::strin
   RegFileValue value;
   uint32_t i = 0;
   while ((rc = RegEnumValue(key, i, &value.name, &value.type, &value.data)) == ERROR_SUCCESS) {
+    // The format has no escape for a line break: such a file could not be
+    // read back, so it is not written.
+    if (value.name.find_first_of("\r\n") != std::string::npos) {
+      *error = "cannot export " + KeyName(root, path) + ": the value name \"" +
+               value.name.substr(0, value.name.find_first_of("\r\n")) +
+               "...\" holds a line break, which the text format cannot keep";
+      RegCloseKey(key);
+      return false;
+    }
     block += FormatRegValue(value) + "\n";
     ++i;
   }

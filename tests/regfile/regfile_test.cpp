@@ -298,6 +298,23 @@ TEST_F(RegFileRegistryTest, ReadOnlySubtreesAreSkippedAndMissingKeysNamed) {
   EXPECT_EQ(out, "kept");
 }
 
+// A value name with a line break cannot be written so that it reads back:
+// the export fails, naming the key, instead of writing a file import refuses.
+TEST_F(RegFileRegistryTest, ANameWithALineBreakIsRefusedNotWrittenUnreadable) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Odd", KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const uint8_t data[] = {'x', 0};
+  ASSERT_EQ(RegSetValueEx(key, "two\nlines", REG_SZ, data, sizeof data), ERROR_SUCCESS);
+  RegCloseKey(key);
+  std::string out, error;
+  EXPECT_FALSE(ExportRegistry(HKEY_CURRENT_USER, "Software", &out, &error));
+  EXPECT_EQ(
+      error,
+      "cannot export HKEY_CURRENT_USER\\Software\\Odd: the value name \"two...\" holds a line "
+      "break, which the text format cannot keep");
+}
+
 TEST_F(RegFileRegistryTest, AHiveThatRefusesWritesChangesNothing) {
   Import(kHeader + "[HKCU\\Software\\T]\n\"A\"=\"old\"\n");
   RegSetHiveReadOnlyForTesting(HKEY_CURRENT_USER, true);

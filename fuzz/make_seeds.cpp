@@ -80,9 +80,7 @@ void ArchiveStrings() {
              std::string("\xFF\xFE\xFF\xFF", 4) + Le16(2) + std::string("a\0b\0", 4));
   WriteBytes(dir + "huge-length", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7) +
                                       std::string("\xFF\xFF\xFF\x7F\0\0\0\0", 8));
-  WriteBytes(dir + "zero-inside", std::string("\x05"
-                                              "ab\0cd",
-                                              6));
+  WriteBytes(dir + "zero-inside", std::string("\005ab\0cd", 6));
 }
 
 void Months() {

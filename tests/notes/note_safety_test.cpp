@@ -290,8 +290,8 @@ TEST_F(NoteFolderMove, MovesEveryNotesFileAndSwitches) {
   TempDir target;
   // A folder on another file system, where there is one.
   std::string other = "/dev/shm/lumen-notes-XXXXXX";
-  struct stat a {
-  }, b{};
+  struct stat a {};
+  struct stat b {};
   const bool twoFileSystems = stat("/dev/shm", &b) == 0 && stat(dir.path().c_str(), &a) == 0 &&
                               a.st_dev != b.st_dev && mkdtemp(other.data());
   EXPECT_TRUE(CNoteStore::HasNotesFiles(dir.path()));

@@ -2,10 +2,10 @@
 #include "lumen/args.h"
 #include "lumen/commands.h"
 #include "lumen/output.h"
+#include "lumen/store_access.h"
 #include "orrery/notes/note_store.h"
 #include "orrery/notes/notes_file.h"
 #include "platform/file.h"
-#include "platform/registry.h"
 
 #include <cstdio>
 
@@ -25,34 +25,6 @@ void PrintIndented(const std::string& text) {
     std::printf("  %s\n", plain.substr(pos, end - pos).c_str());
     pos = end + 1;
   }
-}
-
-// The notes files that were moved aside, on standard error.
-void ReportDamage(CNoteStore& store) {
-  for (const CNoteStore::Damage& d : store.TakeDamageReports())
-    std::fprintf(stderr, "lumen: the notes file '%s' could not be read; it was kept as '%s'\n",
-                 d.file.c_str(), d.keptAs.c_str());
-}
-
-// A failure once reported: the store writes nothing more, so that no later
-// save can land what was reported as not saved.
-[[noreturn]] void Fail(CNoteStore& store, const std::string& message) {
-  ReportDamage(store);
-  store.DiscardChanges();
-  throw Failure(message);
-}
-
-// Moves the store to date; Failure when the notes of its year cannot be
-// kept safely.
-void MoveTo(CNoteStore& store, const CDateTime& date) {
-  if (!store.HasDirectory()) {
-    const std::string why = RegHiveFailure(HKEY_CURRENT_USER);
-    Fail(store, "there is no notes folder: the settings cannot be read" +
-                    (why.empty() ? "" : " (" + why + ")"));
-  }
-  store.SetDate(date);
-  if (store.SaveFailed())
-    Fail(store, "the notes in '" + store.GetDirectory() + "' cannot be saved");
 }
 
 const char* const kMonthNames[12] = {"January",   "February", "March",    "April",

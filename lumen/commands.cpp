@@ -80,6 +80,48 @@ const std::vector<Command>& AllCommands() {
        "\n"
        "Exit status 0 when FILE could be read at all, 1 when it or OUT could not.\n",
        RunNotesSalvage},
+      {"export ical", "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]",
+       "Write the notes as an iCalendar file for other calendar programs.",
+       "Options:\n"
+       "  --from YYYY-MM-DD  the first day of dated notes (default: 1 January of the\n"
+       "                     first year that has a notes file, or of this year)\n"
+       "  --to YYYY-MM-DD    the last day (default: 31 December of the last such year)\n"
+       "  FILE               the file to write (default: standard output); it is\n"
+       "                     replaced whole, never left half written\n"
+       "\n"
+       "Each day's dated notes become an all-day event, its first line the summary\n"
+       "and the whole text the description. Annual notes become all-day events that\n"
+       "repeat every year, from their day in the first year exported (29 February\n"
+       "in leap years only). A day with the remind flag gets an alarm five days\n"
+       "before.\n"
+       "\n"
+       "The events keep their UIDs from one export to the next (made from an\n"
+       "identifier of the profile, the date and the kind of note), so a calendar\n"
+       "that imports a newer export updates its events instead of doubling them.\n"
+       "Texts are written in UTF-8.\n",
+       RunExportICal, true},
+      {"import ical", "FILE [--dry-run]", "Add the events of an iCalendar file to the notes.",
+       "Options:\n"
+       "  --dry-run  print what would be added and write nothing\n"
+       "\n"
+       "FILE is an iCalendar file (.ics), '-' for standard input. What becomes of\n"
+       "its events:\n"
+       "  - an all-day event: a line in the dated notes of its day (of each of its\n"
+       "    days); its description when that begins with the summary, else the\n"
+       "    summary;\n"
+       "  - an all-day event that repeats every year (a birthday): a line in the\n"
+       "    annual notes;\n"
+       "  - an event at a time of day: the line \"HH:MM summary\" in the dated\n"
+       "    notes, in local time, through the time zone the event names;\n"
+       "  - an alarm a day or more before an event: the day's remind flag;\n"
+       "  - other repetitions, cancelled events and dates outside the years 100 to\n"
+       "    9999: listed as skipped.\n"
+       "\n"
+       "Notes already there are kept: a line is added on a line of its own, and\n"
+       "not at all when the day holds it already, so importing the same file again\n"
+       "changes nothing. The notes of each year are saved once, merged with what\n"
+       "another program saved meanwhile.\n",
+       RunImportICal, true},
       {"places", "", "List the five places (0 is Home), tab-separated.", "", RunPlaces, true},
       {"places set", "N --name NAME --lat DEG --lon DEG [--zone KEY]",
        "Store place N (0 for Home, 1 to 4).",

@@ -34,3 +34,5 @@ int RunPlacesSet(const CommandArgs& args);
 int RunNotes(const CommandArgs& args);
 int RunNotesSet(const CommandArgs& args);
 int RunNotesSalvage(const CommandArgs& args);
+int RunExportICal(const CommandArgs& args);
+int RunImportICal(const CommandArgs& args);

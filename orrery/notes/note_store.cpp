@@ -8,6 +8,7 @@
 #include "platform/winapp.h"
 #include "platform/xdg.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +303,25 @@ void CNoteStore::ReadYearAside(int year, CUseNote& notes) const {
   }
   NotesLock lock(m_directory, NotesLock::shared);
   NoteReadResult(path, ReadNotesFile(handle, path, notes));
+}
+
+CUseNote CNoteStore::GetYearNotes(int year) const {
+  if (year == m_date.GetYear()) return m_dated;
+  CUseNote notes;
+  ReadYearAside(year, notes);
+  return notes;
+}
+
+std::vector<int> CNoteStore::GetNoteYears() const {
+  std::vector<std::string> names;
+  std::vector<int> years;
+  if (!HasDirectory() || !ListDirectory(m_directory, &names)) return years;
+  const std::string sample = YearFileName(1);
+  const size_t at = sample.find("0001");
+  for (const std::string& name : names)
+    if (IsYearFileName(name)) years.push_back(std::atoi(name.c_str() + at));
+  std::sort(years.begin(), years.end());
+  return years;
 }
 
 uint32_t CNoteStore::GetMarkedDays(int year, int month) const {

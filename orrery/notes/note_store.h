@@ -44,6 +44,20 @@ public:
   int GetRemind() const;
   void SetRemind(int value);
 
+  // The flag of one kind alone, on the current day.
+  int GetDatedRemind() const { return m_dated.GetDayValue(); }
+  void SetDatedRemind(int value) { m_dated.SetDayValue(value); }
+  int GetAnnualRemind() const { return m_annual.GetDayValue(); }
+  void SetAnnualRemind(int value) { m_annual.SetDayValue(value); }
+
+  // The dated notes of a year: the store's own (with its unsaved changes)
+  // for its year, else read from that year's file (none when it cannot be
+  // read; see TakeReadFailures).
+  CUseNote GetYearNotes(int year) const;
+  const CUseNote& GetAnnualNotes() const { return m_annual; }
+  // The years that have a notes file in the notes folder, in order.
+  std::vector<int> GetNoteYears() const;
+
   // "And Don't Forget..." and the flagged notes of the next five days, or "".
   // The store is back on its date afterwards.
   std::string GetReminders();

@@ -1,0 +1,190 @@
+#include "lumen/ical/ical_import.h"
+#include "tests/support/temp_dir.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Local time is the C library's: TZ for the test's lifetime.
+class LocalZone {
+public:
+  explicit LocalZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~LocalZone() {
+    if (m_had)
+      setenv("TZ", m_old.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+private:
+  std::string m_old;
+  bool m_had = false;
+};
+
+// One line per thing read: "dated 2026-12-25 Christmas Day",
+// "annual 03-14 ...", "flag dated 2026-12-20", "skip <when> <summary>: <why>".
+std::vector<std::string> Summary(const ICalImport& in) {
+  std::vector<std::string> out;
+  for (const ICalImport::Line& l : in.lines)
+    out.push_back(l.annual ? "annual " + l.date.Format("%m-%d") + " " + l.text
+                           : "dated " + l.date.Format("%Y-%m-%d") + " " + l.text);
+  for (const ICalImport::Flag& f : in.flags)
+    out.push_back(f.annual ? "flag annual " + f.date.Format("%m-%d")
+                           : "flag dated " + f.date.Format("%Y-%m-%d"));
+  for (const ICalImport::Skipped& s : in.skipped)
+    out.push_back("skip " + s.when + " " + s.summary + ": " + s.reason);
+  return out;
+}
+
+std::vector<std::string> Read(const std::string& events) {
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + events + "END:VCALENDAR\r\n";
+  ICalImport in;
+  std::string error;
+  EXPECT_TRUE(ReadICalendar(text, &in, &error)) << error;
+  return Summary(in);
+}
+
+TEST(ICalImport, AFileAsCalendarProgramsWriteIt) {
+  LocalZone london("Europe/London");
+  ICalImport in;
+  std::string error;
+  ASSERT_TRUE(ReadICalendar(ReadFileBytes(LUMEN_ICAL_FIXTURES "/other_calendar.ics"), &in, &error));
+  // The birthday's alarm two days before is the remind flag; the meeting's
+  // quarter of an hour is not. 10:00 in Berlin is 09:00 in London.
+  EXPECT_EQ(Summary(in), (std::vector<std::string>{
+                             "annual 03-14 Anna's birthday",
+                             "dated 2026-12-25 Christmas Day",
+                             "dated 2026-12-14 09:00 Planning meeting",
+                             "flag annual 03-14",
+                             "skip 2026-12-07 09:00 Stand-up: repeats weekly",
+                         }));
+}
+
+TEST(ICalImport, EventsOfEveryShape) {
+  LocalZone tokyo("Asia/Tokyo");
+  const std::string allDay = "BEGIN:VEVENT\r\nUID:a\r\nDTSTAMP:20260101T000000Z\r\n";
+  struct Case {
+    const char* what;
+    std::string event;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a note's whole text, its first line the summary",
+       allDay + "DTSTART;VALUE=DATE:20261224\r\nSUMMARY:Eve\r\n"
+                "DESCRIPTION:Eve\\nbuy a tree\\, lights\r\nEND:VEVENT\r\n",
+       {"dated 2026-12-24 Eve\r\nbuy a tree, lights"}},
+      {"no summary: the description",
+       allDay + "DTSTART;VALUE=DATE:20261224\r\nDESCRIPTION:Only this\r\nEND:VEVENT\r\n",
+       {"dated 2026-12-24 Only this"}},
+      {"three days",
+       allDay + "DTSTART;VALUE=DATE:20261230\r\nDTEND;VALUE=DATE:20270102\r\n"
+                "SUMMARY:Trip\r\nEND:VEVENT\r\n",
+       {"dated 2026-12-30 Trip", "dated 2026-12-31 Trip", "dated 2027-01-01 Trip"}},
+      {"29 February every year",
+       allDay + "DTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29\r\n"
+                "SUMMARY:Leap\r\nEND:VEVENT\r\n",
+       {"annual 02-29 Leap"}},
+      {"UTC, the next day in Tokyo",
+       allDay + "DTSTART:20261231T153000Z\r\nSUMMARY:Call\r\nEND:VEVENT\r\n",
+       {"dated 2027-01-01 00:30 Call"}},
+      {"a zone the file does not define, from the system's",
+       allDay + "DTSTART;TZID=America/New_York:20260704T200000\r\nSUMMARY:Fireworks\r\n"
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P1D\r\nEND:VALARM\r\nEND:VEVENT\r\n",
+       {"dated 2026-07-05 09:00 Fireworks", "flag dated 2026-07-05"}},
+      {"floating time is local",
+       allDay + "DTSTART:20260704T200000\r\nSUMMARY:Dinner\r\nEND:VEVENT\r\n",
+       {"dated 2026-07-04 20:00 Dinner"}},
+      {"an alarm at a date and time two days before",
+       allDay + "DTSTART;VALUE=DATE:20260704\r\nSUMMARY:Party\r\nBEGIN:VALARM\r\n"
+                "ACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20260702T090000Z\r\nEND:VALARM\r\n"
+                "END:VEVENT\r\n",
+       {"dated 2026-07-04 Party", "flag dated 2026-07-04"}},
+      {"an unknown zone",
+       allDay + "DTSTART;TZID=Mars/Olympus:20260704T200000\r\nSUMMARY:Landing\r\nEND:VEVENT\r\n",
+       {"skip 2026-07-04 20:00 Landing: names the unknown time zone 'Mars/Olympus'"}},
+      {"yearly, but ends",
+       allDay + "DTSTART;VALUE=DATE:20260704\r\nRRULE:FREQ=YEARLY;COUNT=3\r\nSUMMARY:Fair\r\n"
+                "END:VEVENT\r\n",
+       {"skip 2026-07-04 Fair: repeats yearly until an end"}},
+      {"yearly on a weekday",
+       allDay + "DTSTART;VALUE=DATE:20261126\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=4TH\r\n"
+                "SUMMARY:Thanksgiving\r\nEND:VEVENT\r\n",
+       {"skip 2026-11-26 Thanksgiving: repeats yearly on other days than its first"}},
+      {"yearly at a time of day",
+       allDay + "DTSTART:20260704T200000\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Toast\r\nEND:VEVENT\r\n",
+       {"skip 2026-07-04 20:00 Toast: repeats yearly at a time of day"}},
+      {"every other year",
+       allDay + "DTSTART;VALUE=DATE:20260704\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"
+                "SUMMARY:Reunion\r\nEND:VEVENT\r\n",
+       {"skip 2026-07-04 Reunion: repeats every 2 years"}},
+      {"monthly",
+       allDay + "DTSTART;VALUE=DATE:20260701\r\nRRULE:FREQ=MONTHLY\r\nSUMMARY:Rent\r\n"
+                "END:VEVENT\r\n",
+       {"skip 2026-07-01 Rent: repeats monthly"}},
+      {"cancelled",
+       allDay + "DTSTART;VALUE=DATE:20260701\r\nSTATUS:CANCELLED\r\nSUMMARY:Off\r\n"
+                "END:VEVENT\r\n",
+       {"skip 2026-07-01 Off: is cancelled"}},
+      {"before the year 100",
+       allDay + "DTSTART;VALUE=DATE:00500101\r\nSUMMARY:Old\r\nEND:VEVENT\r\n",
+       {"skip 0050-01-01 Old: lies outside the years 100 to 9999"}},
+      {"no start",
+       allDay + "SUMMARY:Someday\r\nEND:VEVENT\r\n",
+       {"skip (no date) Someday: has no start"}},
+      {"no text",
+       allDay + "DTSTART;VALUE=DATE:20260701\r\nEND:VEVENT\r\n",
+       {"skip 2026-07-01 : has no text"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(c.event), c.expected) << c.what;
+}
+
+TEST(ICalImport, ChangedOccurrencesOfYearlyEvents) {
+  const std::string birthday =
+      "BEGIN:VEVENT\r\nUID:b\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20260314\r\n"
+      "RRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\nEND:VEVENT\r\n";
+  auto occurrence = [](const std::string& date, const std::string& summary, bool alarm) {
+    return "BEGIN:VEVENT\r\nUID:b\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:" + date +
+           "\r\nRECURRENCE-ID;VALUE=DATE:20270314\r\nSUMMARY:" + summary + "\r\n" +
+           (alarm ? "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P5D\r\nEND:VALARM\r\n" : "") +
+           "END:VEVENT\r\n";
+  };
+  // Its alarm is the flag of that year's day; the same occurrence without
+  // one adds nothing.
+  EXPECT_EQ(Read(occurrence("20270314", "Anna", true) + birthday),
+            (std::vector<std::string>{"annual 03-14 Anna", "flag dated 2027-03-14"}));
+  EXPECT_EQ(Read(birthday + occurrence("20270314", "Anna", false)),
+            (std::vector<std::string>{"annual 03-14 Anna"}));
+  // Moved or renamed, it is no longer the annual note.
+  EXPECT_EQ(Read(birthday + occurrence("20270315", "Anna", true)),
+            (std::vector<std::string>{
+                "annual 03-14 Anna",
+                "skip 2027-03-15 Anna: changes one occurrence of a repeating event"}));
+  EXPECT_EQ(Read(occurrence("20270314", "Anna", true)),
+            (std::vector<std::string>{
+                "skip 2027-03-14 Anna: changes one occurrence of a repeating event"}));
+}
+
+TEST(ICalImport, WhatIsNoCalendarIsRefused) {
+  for (const std::string& text : {std::string(), std::string("hello\n"),
+                                  std::string("BEGIN:VCARD\r\nFN:Anna\r\nEND:VCARD\r\n")}) {
+    ICalImport in;
+    std::string error;
+    EXPECT_FALSE(ReadICalendar(text, &in, &error)) << text;
+    EXPECT_EQ(error, "it holds no iCalendar data (BEGIN:VCALENDAR)");
+  }
+  // A damaged property loses only what it carried.
+  EXPECT_EQ(
+      Read("BEGIN:VEVENT\r\nUID:x\r\nDTSTART;VALUE=DATE:2026XX01\r\nSUMMARY:Bad\r\n"
+           "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:y\r\nDTSTART;VALUE=DATE:20260102\r\n"
+           "SUMMARY:Good\r\nEND:VEVENT\r\n"),
+      (std::vector<std::string>{"dated 2026-01-02 Good", "skip (no date) Bad: has no start"}));
+}
+
+}  // namespace

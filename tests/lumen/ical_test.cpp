@@ -1,0 +1,223 @@
+#include "tests/lumen/lumen_run.h"
+
+#include "orrery/notes/notes_folder.h"
+#include "platform/file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+const std::string kOrrery = "Software\\Vantrel Software\\Lumen Almanac\\Orrery";
+
+void UseNotesFolder(const LumenSandbox& box) {
+  box.Import("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + kOrrery +
+             "\\Schedule]\n\"Path\"=\"" + box.notesDir() + "/\"\n");
+}
+
+void Expect(const RunResult& r, int status = 0) { EXPECT_EQ(r.status, status) << r.out << r.err; }
+
+// What the independent reader makes of an exported file: one line per
+// event; the test fails on every problem it reports.
+std::vector<std::string> ReadWithPython(const std::string& file) {
+  const std::string out = file + ".events", err = file + ".problems";
+  const std::string command = std::string(LUMEN_PYTHON) + " " + LUMEN_CHECK_ICAL + " '" + file +
+                              "' >'" + out + "' 2>'" + err + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(err);
+  std::vector<std::string> lines;
+  const std::string text = ReadFileBytes(out);
+  for (size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1)
+    lines.push_back(text.substr(pos, end - pos));
+  return lines;
+}
+
+std::set<std::string> Uids(const std::vector<std::string>& events) {
+  std::set<std::string> uids;
+  for (const std::string& e : events) uids.insert(e.substr(0, e.find('|')));
+  return uids;
+}
+
+// Sets TZ for lumen (and this process) while it lives.
+class LocalZone {
+public:
+  explicit LocalZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
+    setenv("TZ", zone, 1);
+  }
+  ~LocalZone() { m_had ? setenv("TZ", m_old.c_str(), 1) : unsetenv("TZ"); }
+
+private:
+  std::string m_old;
+  bool m_had = false;
+};
+
+TEST(LumenICal, NotesOfTwoYearsComeBackFromTheirExport) {
+  LumenSandbox box;
+  UseNotesFolder(box);
+  const std::vector<std::vector<std::string>> notes = {
+      {"--date", "2026-01-05", "--dated", "Dentist\nat nine", "--remind", "1"},
+      {"--date", "2026-12-24", "--dated", "Buy a tree; lights, too", "--annual", "Christmas Eve",
+       "--remind", "1"},
+      {"--date", "2027-03-14", "--annual", "Anna's birthday", "--remind", "1"},
+      {"--date", "2027-07-01", "--dated",
+       "Hike to the Zugspitze with Jürgen, Müller and Søren: an early start, sandwiches, "
+       "water, sun cream.\n\nBack by six."},
+      {"--date", "2024-02-29", "--annual", "Leap day"},
+  };
+  for (std::vector<std::string> args : notes) {
+    args.insert(args.begin(), {"notes", "set"});
+    Expect(box.Run(args));
+  }
+
+  const std::string file = box.file("notes.ics");
+  RunResult r = box.Run({"export", "ical", file});
+  Expect(r);
+  EXPECT_EQ(r.out,
+            "Exported 3 dated notes and 3 annual notes from 2026-01-01 to 2027-12-31 into '" +
+                file + "'.\n");
+  const std::vector<std::string> events = ReadWithPython(file);
+  ASSERT_EQ(events.size(), 7u);  // with the birthday flagged in 2027 alone
+  const std::string id = events[0].substr(0, 32);
+  EXPECT_EQ(events[0], id + "-0229-annual@lumen-almanac.example|2028-02-29|FREQ=YEARLY||"
+                            "Leap day|Leap day|");
+  EXPECT_EQ(events[6], id +
+                           "-20270701-dated@lumen-almanac.example|2027-07-01|||Hike to the "
+                           "Zugspitze with Jürgen, Müller and Søren: an early start, sandwiches, "
+                           "water, sun cream.|Hike to the Zugspitze with Jürgen, Müller and Søren: "
+                           "an early start, sandwiches, water, sun cream.\\n\\nBack by six.|");
+
+  // The UIDs stay; standard output is the default.
+  r = box.Run({"export", "ical"});
+  Expect(r);
+  WriteFileBytes(box.file("again.ics"), r.out);
+  EXPECT_EQ(Uids(ReadWithPython(box.file("again.ics"))), Uids(events));
+
+  // Into an empty notes folder: the same notes and flags.
+  LumenSandbox other;
+  UseNotesFolder(other);
+  r = other.Run({"import", "ical", file});
+  Expect(r);
+  EXPECT_NE(r.out.find("6 notes and 5 remind flags added, 0 already there, 0 events skipped.\n"),
+            std::string::npos)
+      << r.out;
+  for (const char* year : {"Year2026.scd", "Year2027.scd"})
+    EXPECT_EQ(ReadFileBytes(other.notesDir() + "/" + year),
+              ReadFileBytes(box.notesDir() + "/" + year))
+        << year;
+  for (const char* date : {"2026-01-05", "2025-12-31", "2026-12-24", "2026-12-20", "2027-03-14",
+                           "2027-03-10", "2028-03-10", "2027-07-01", "2028-02-29"})
+    EXPECT_EQ(other.Run({"notes", "--date", date}).out, box.Run({"notes", "--date", date}).out)
+        << date;
+
+  // Back into its own notes, it changes nothing.
+  r = box.Run({"import", "ical", file});
+  Expect(r);
+  EXPECT_EQ(r.out, "0 notes and 0 remind flags added, 6 already there, 0 events skipped.\n");
+}
+
+TEST(LumenICal, AnotherProgramsCalendarImportedTwice) {
+  LocalZone london("Europe/London");
+  LumenSandbox box;
+  UseNotesFolder(box);
+  Expect(box.Run({"notes", "set", "--date", "2026-12-25", "--dated", "Buy presents"}));
+  const std::string fixture = LUMEN_ICAL_FIXTURES "/other_calendar.ics";
+
+  RunResult r = box.Run({"import", "ical", fixture});
+  Expect(r);
+  EXPECT_EQ(r.out,
+            "Added:\n"
+            "  annual 03-14: Anna's birthday\n"
+            "  annual 03-14: remind in advance\n"
+            "  2026-12-25: Christmas Day\n"
+            "  2026-12-14: 09:00 Planning meeting\n"
+            "Skipped:\n"
+            "  2026-12-07 09:00 \"Stand-up\": repeats weekly\n"
+            "3 notes and 1 remind flag added, 0 already there, 1 event skipped.\n");
+  EXPECT_EQ(box.Run({"notes", "--date", "2026-12-25"}).out,
+            "Notes for 2026-12-25\nDated:\n  Buy presents\n  Christmas Day\nAnnual:\n  (none)\n"
+            "Remind: 0\n");
+  EXPECT_NE(box.Run({"notes", "--date", "2031-03-14"}).out.find("Annual:\n  Anna's birthday\n"),
+            std::string::npos);
+
+  std::vector<FileIdentity> before;
+  for (const auto& entry : std::filesystem::directory_iterator(box.notesDir()))
+    before.push_back(IdentityOf(entry.path()));
+  r = box.Run({"import", "ical", fixture});
+  Expect(r);
+  EXPECT_EQ(r.out,
+            "Skipped:\n"
+            "  2026-12-07 09:00 \"Stand-up\": repeats weekly\n"
+            "0 notes and 0 remind flags added, 3 already there, 1 event skipped.\n");
+  std::vector<FileIdentity> after;
+  for (const auto& entry : std::filesystem::directory_iterator(box.notesDir()))
+    after.push_back(IdentityOf(entry.path()));
+  EXPECT_EQ(after, before) << "the second import wrote";
+}
+
+TEST(LumenICal, ADryRunWritesNothing) {
+  LocalZone london("Europe/London");
+  LumenSandbox box;
+  UseNotesFolder(box);
+  const RunResult r =
+      box.Run({"import", "ical", LUMEN_ICAL_FIXTURES "/other_calendar.ics", "--dry-run"});
+  Expect(r);
+  EXPECT_TRUE(r.out.starts_with("Would add:\n  annual 03-14: Anna's birthday\n")) << r.out;
+  EXPECT_TRUE(
+      r.out.ends_with("Dry run: 3 notes and 1 remind flag would be added, 0 already there, "
+                      "1 event skipped.\nNothing was written.\n"))
+      << r.out;
+  EXPECT_TRUE(std::filesystem::is_empty(box.notesDir()));
+}
+
+TEST(LumenICal, MistakesAreNamed) {
+  LumenSandbox box;
+  UseNotesFolder(box);
+  WriteFileBytes(box.file("card.vcf"), "BEGIN:VCARD\r\nFN:Anna\r\nEND:VCARD\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"import", "ical", box.file("card.vcf")},
+       1,
+       "lumen import ical: '" + box.file("card.vcf") +
+           "': it holds no iCalendar data (BEGIN:VCALENDAR); nothing was changed\n"},
+      {{"import", "ical", box.file("missing.ics")},
+       1,
+       "lumen import ical: cannot read '" + box.file("missing.ics") +
+           "': No such file or directory\n"},
+      {{"import", "ical", box.notesDir()},
+       1,
+       "lumen import ical: cannot read '" + box.notesDir() + "': it is a folder\n"},
+      {{"import", "ical"},
+       2,
+       "lumen import ical: missing argument\nTry 'lumen import ical --help'.\n"},
+      {{"export", "ical", "--from", "2027-01-01", "--to", "2026-12-31"},
+       2,
+       "lumen export ical: --to lies before --from\nTry 'lumen export ical --help'.\n"},
+      {{"export", "ical", "--from", "2027-13-01"},
+       2,
+       "lumen export ical: --from must be a date YYYY-MM-DD, not '2027-13-01'\n"
+       "Try 'lumen export ical --help'.\n"},
+      {{"export", "ical", box.notesDir()},
+       1,
+       "lumen export ical: '" + box.notesDir() + "' is not a file\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = box.Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(box.notesDir()));
+
+  for (const char* command : {"export", "import"}) {
+    const RunResult r = box.Run({command, "ical", "--help"});
+    Expect(r);
+    EXPECT_TRUE(r.out.starts_with(std::string("Usage: lumen ") + command + " ical ")) << r.out;
+  }
+}
+
+}  // namespace

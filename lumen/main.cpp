@@ -6,6 +6,7 @@
 
 #include "common/version.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,11 @@ constexpr int kUsageStatus = 2;
 
 void PrintCommandList(std::FILE* out) {
   std::fputs("Usage: lumen COMMAND [ARGUMENTS]\n\nCommands:\n", out);
-  for (const Command& c : AllCommands()) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+  int width = 0;
+  for (const Command& c : AllCommands())
+    width = std::max(width, static_cast<int>(std::strlen(c.name)));
+  for (const Command& c : AllCommands())
+    std::fprintf(out, "  %-*s  %s\n", width, c.name, c.summary);
   std::fputs("\n'lumen COMMAND --help' describes a command.\n", out);
 }
 

@@ -1,4 +1,5 @@
 #include "lumen/ical/ical_import.h"
+#include "tests/support/locale_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
@@ -6,27 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Local time is the C library's: TZ for the test's lifetime.
-class LocalZone {
-public:
-  explicit LocalZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (m_had)
-      setenv("TZ", m_old.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::string m_old;
-  bool m_had = false;
-};
 
 // One line per thing read: "dated 2026-12-25 Christmas Day",
 // "annual 03-14 ...", "flag dated 2026-12-20", "skip <when> <summary>: <why>".
@@ -53,7 +33,7 @@ std::vector<std::string> Read(const std::string& events) {
 }
 
 TEST(ICalImport, AFileAsCalendarProgramsWriteIt) {
-  LocalZone london("Europe/London");
+  ScopedTz london("Europe/London");
   ICalImport in;
   std::string error;
   ASSERT_TRUE(ReadICalendar(ReadFileBytes(LUMEN_ICAL_FIXTURES "/other_calendar.ics"), &in, &error));
@@ -69,7 +49,7 @@ TEST(ICalImport, AFileAsCalendarProgramsWriteIt) {
 }
 
 TEST(ICalImport, EventsOfEveryShape) {
-  LocalZone tokyo("Asia/Tokyo");
+  ScopedTz tokyo("Asia/Tokyo");
   const std::string allDay = "BEGIN:VEVENT\r\nUID:a\r\nDTSTAMP:20260101T000000Z\r\n";
   struct Case {
     const char* what;

@@ -1,6 +1,7 @@
 #include "tests/lumen/lumen_run.h"
 
 #include "orrery/notes/notes_folder.h"
+#include "tests/support/locale_env.h"
 #include "platform/file.h"
 
 #include <cstdio>
@@ -39,20 +40,6 @@ std::set<std::string> Uids(const std::vector<std::string>& events) {
   for (const std::string& e : events) uids.insert(e.substr(0, e.find('|')));
   return uids;
 }
-
-// Sets TZ for lumen (and this process) while it lives.
-class LocalZone {
-public:
-  explicit LocalZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
-    setenv("TZ", zone, 1);
-  }
-  ~LocalZone() { m_had ? setenv("TZ", m_old.c_str(), 1) : unsetenv("TZ"); }
-
-private:
-  std::string m_old;
-  bool m_had = false;
-};
 
 TEST(LumenICal, NotesOfTwoYearsComeBackFromTheirExport) {
   LumenSandbox box;
@@ -119,7 +106,7 @@ TEST(LumenICal, NotesOfTwoYearsComeBackFromTheirExport) {
 }
 
 TEST(LumenICal, AnotherProgramsCalendarImportedTwice) {
-  LocalZone london("Europe/London");
+  ScopedTz london("Europe/London");
   LumenSandbox box;
   UseNotesFolder(box);
   Expect(box.Run({"notes", "set", "--date", "2026-12-25", "--dated", "Buy presents"}));
@@ -158,7 +145,7 @@ TEST(LumenICal, AnotherProgramsCalendarImportedTwice) {
 }
 
 TEST(LumenICal, ADryRunWritesNothing) {
-  LocalZone london("Europe/London");
+  ScopedTz london("Europe/London");
   LumenSandbox box;
   UseNotesFolder(box);
   const RunResult r =

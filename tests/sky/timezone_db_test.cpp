@@ -4,6 +4,7 @@
 #include "platform/timezone_db.h"
 #include "platform/tzdb/tzif.h"
 #include "platform/tzdb/zone_rule.h"
+#include "tests/support/locale_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,28 +37,6 @@ std::map<std::string, std::string> IanaNames() {
     names.emplace((*it)[1].str(), (*it)[2].str());
   return names;
 }
-
-// Sets TZ for one zone and restores it afterwards.
-class ScopedTz {
-public:
-  explicit ScopedTz(const std::string& zone) {
-    if (const char* old = std::getenv("TZ")) m_old = old;
-    m_had = std::getenv("TZ") != nullptr;
-    setenv("TZ", zone.c_str(), 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (m_had)
-      setenv("TZ", m_old.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::string m_old;
-  bool m_had = false;
-};
 
 long Offset(time_t t) {
   std::tm tm{};

@@ -1,6 +1,7 @@
 #include "tests/support/locale_env.h"
 
 #include <cstdlib>
+#include <ctime>
 
 std::string CompileLocale(const std::string& dir, const std::string& name,
                           const std::string& charset) {
@@ -11,4 +12,21 @@ std::string CompileLocale(const std::string& dir, const std::string& name,
   std::system(command.c_str());
   setenv("LOCPATH", dir.c_str(), 1);
   return full;
+}
+
+ScopedTz::ScopedTz(const std::string& zone) {
+  if (const char* old = std::getenv("TZ")) {
+    m_old = old;
+    m_had = true;
+  }
+  setenv("TZ", zone.c_str(), 1);
+  tzset();
+}
+
+ScopedTz::~ScopedTz() {
+  if (m_had)
+    setenv("TZ", m_old.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }

@@ -203,7 +203,7 @@ int RunImportICal(const CommandArgs& argv) {
     if (dryRun) {
       store.DiscardChanges();
     } else if (!store.SaveChanges()) {
-      Fail(store, "the notes " + what + " could not be saved in '" + store.GetDirectory() + "'" +
+      Fail(store, "the notes" + what + " could not be saved in '" + store.GetDirectory() + "'" +
                       (saved.empty() ? "" : "; those of " + saved + " were saved"));
     } else {
       ReportDamage(store);
@@ -228,7 +228,7 @@ int RunImportICal(const CommandArgs& argv) {
       ++flagged;
       note(flag->date.Format("%Y-%m-%d") + ": remind in advance");
     }
-    finishYear("of " + std::to_string(year));
+    finishYear(" of " + std::to_string(year));
     saved += (saved.empty() ? "" : ", ") + std::to_string(year);
   }
   if (years.empty()) finishYear("");

@@ -5,6 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
 #include <locale.h>
 
 namespace {
@@ -71,6 +77,20 @@ bool WantsHelp(const std::vector<std::string>& argv) {
     if (arg == "--help" || arg == "-h") return true;
   }
   return false;
+}
+
+std::string ReadFileArgument(const std::string& file) {
+  if (file == "-")
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw Failure("cannot read '" + file + "': it is a folder");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Failure("cannot read '" + file + "': " + std::strerror(errno));
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) throw Failure("cannot read '" + file + "'");
+  return s.str();
 }
 
 CDateTime ParseDate(const std::string& text, const std::string& what) {

@@ -48,6 +48,10 @@ private:
 // Whether argv asks for help (--help or -h before any "--").
 bool WantsHelp(const std::vector<std::string>& argv);
 
+// The whole content of a FILE argument ('-' for standard input); Failure
+// saying why when it cannot be read.
+std::string ReadFileArgument(const std::string& file);
+
 // "YYYY-MM-DD" (midnight) and "YYYY-MM-DD HH:MM:SS"; UsageError naming what
 // when the text is not such a date.
 CDateTime ParseDate(const std::string& text, const std::string& what);

@@ -9,27 +9,21 @@
 #include "lumen/store_access.h"
 #include "platform/charset.h"
 #include "platform/file.h"
-#include "platform/paths.h"
 #include "platform/winapp.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr const char* kCalendarSection = "Calendar";
 constexpr const char* kIdEntry = "Id";
-constexpr unsigned kExportFileMode = 0600;
+constexpr unsigned kExportFileMode = 0600;  // as the notes files
 
 // The profile's calendar identifier, made and stored at the first export.
 std::string ProfileCalendarId() {
@@ -48,48 +42,6 @@ std::string ProfileCalendarId() {
                  "lumen export ical: the calendar identifier could not be stored; the next export "
                  "will have other UIDs\n");
   return id;
-}
-
-// Writes text to path through a new file beside it, renamed over it when
-// complete: a calendar that reads the file never sees half of it.
-void WriteWhole(const std::string& path, const std::string& text) {
-  struct stat old {};
-  const bool existed = stat(path.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode)) throw Failure("'" + path + "' is not a file");
-  CFile out;
-  CFileException::Cause cause = CFileException::none;
-  if (!out.CreateUnique(PathDirectory(path) + ".lumen-ical-", kExportFileMode, &cause))
-    throw Failure("cannot write '" + path + "': " + std::strerror(errno));
-  const std::string temp = out.GetFilePath();
-  try {
-    out.Write(text.data(), text.size());
-    out.Flush();
-    out.Close();
-  } catch (const CFileException&) {
-    out.Close();
-    std::remove(temp.c_str());
-    throw Failure("cannot write '" + path + "'");
-  }
-  if (existed) chmod(temp.c_str(), old.st_mode & 07777);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temp.c_str());
-    throw Failure("cannot write '" + path + "': " + std::strerror(error));
-  }
-}
-
-std::string ReadWhole(const std::string& file) {
-  if (file == "-")
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  struct stat st {};
-  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw Failure("cannot read '" + file + "': it is a folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Failure("cannot read '" + file + "': " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw Failure("cannot read '" + file + "'");
-  return s.str();
 }
 
 // A note's text for the terminal, its later lines indented under the first.
@@ -134,8 +86,13 @@ int RunExportICal(const CommandArgs& argv) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
+  // Replaced whole: a calendar that reads the file never sees half of it.
   const std::string& file = args.Positional()[0];
-  WriteWhole(file, text);
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw Failure("'" + file + "' is not a file");
+  if (const int error = ReplaceFileContent(file, text, kExportFileMode))
+    throw Failure("cannot write '" + file + "': " + std::strerror(error));
   std::printf("Exported %zu dated %s and %zu annual %s from %s to %s into '%s'.\n",
               notes.dated.size(), Plural(notes.dated.size(), "note", "notes"), notes.annual.size(),
               Plural(notes.annual.size(), "note", "notes"), from.Format("%Y-%m-%d").c_str(),
@@ -149,7 +106,7 @@ int RunImportICal(const CommandArgs& argv) {
   const std::string& file = args.Positional()[0];
   ICalImport content;
   std::string error;
-  if (!ReadICalendar(ReadWhole(file), &content, &error))
+  if (!ReadICalendar(ReadFileArgument(file), &content, &error))
     throw Failure("'" + file + "': " + error + "; nothing was changed");
 
   CNoteStore store;
@@ -157,46 +114,55 @@ int RunImportICal(const CommandArgs& argv) {
   MoveTo(store, today);
   size_t added = 0, flagged = 0, present = 0;
   std::string changes;
-  auto note = [&](const std::string& what) { changes += "  " + what + "\n"; };
-
-  // Annual notes first, on their day in this year (or a leap year).
-  for (const ICalImport::Line& line : content.lines) {
-    if (!line.annual) continue;
-    int year = today.GetYear();
-    while (!CDateTime(year, line.date.GetMonth(), line.date.GetDay()).IsValid()) ++year;
-    store.SetDate(CDateTime(year, line.date.GetMonth(), line.date.GetDay()));
-    std::string text = store.GetAnnualText();
+  // "annual MM-DD" or "YYYY-MM-DD", for the list of changes.
+  auto day = [](bool annual, const CDateTime& date) {
+    return annual ? "annual " + date.Format("%m-%d") : date.Format("%Y-%m-%d");
+  };
+  // Both on the store's current day.
+  auto addLine = [&](const ICalImport::Line& line) {
+    std::string text = line.annual ? store.GetAnnualText() : store.GetDatedText();
     if (!AppendNoteLine(text, line.text)) {
       ++present;
-      continue;
+      return;
     }
-    store.SetAnnualText(text);
+    line.annual ? store.SetAnnualText(text) : store.SetDatedText(text);
     ++added;
-    note("annual " + line.date.Format("%m-%d") + ": " + Shown(line.text));
+    changes += "  " + day(line.annual, line.date) + ": " + Shown(line.text) + "\n";
+  };
+  auto addFlag = [&](const ICalImport::Flag& flag) {
+    if ((flag.annual ? store.GetAnnualRemind() : store.GetDatedRemind()) != 0) return;
+    flag.annual ? store.SetAnnualRemind(1) : store.SetDatedRemind(1);
+    ++flagged;
+    changes += "  " + day(flag.annual, flag.date) + ": remind in advance\n";
+  };
+
+  // Annual notes first, on their day in this year (29 February in a leap
+  // year), then the dated notes a year at a time, each year saved once.
+  auto annualDay = [&](const CDateTime& date) {
+    const CDateTime here(today.GetYear(), date.GetMonth(), date.GetDay());
+    return here.IsValid() ? here : date;
+  };
+  struct YearChanges {
+    std::vector<const ICalImport::Line*> lines;
+    std::vector<const ICalImport::Flag*> flags;
+  };
+  std::map<int, YearChanges> years;
+  for (const ICalImport::Line& line : content.lines) {
+    if (line.annual) {
+      store.SetDate(annualDay(line.date));
+      addLine(line);
+    } else {
+      years[line.date.GetYear()].lines.push_back(&line);
+    }
   }
   for (const ICalImport::Flag& flag : content.flags) {
-    if (!flag.annual) continue;
-    int year = today.GetYear();
-    while (!CDateTime(year, flag.date.GetMonth(), flag.date.GetDay()).IsValid()) ++year;
-    store.SetDate(CDateTime(year, flag.date.GetMonth(), flag.date.GetDay()));
-    if (store.GetAnnualRemind()) continue;
-    store.SetAnnualRemind(1);
-    ++flagged;
-    note("annual " + flag.date.Format("%m-%d") + ": remind in advance");
+    if (flag.annual) {
+      store.SetDate(annualDay(flag.date));
+      addFlag(flag);
+    } else {
+      years[flag.date.GetYear()].flags.push_back(&flag);
+    }
   }
-
-  // Then the dated notes, a year at a time, each year saved once.
-  std::map<int, std::vector<const ICalImport::Line*>> lines;
-  std::map<int, std::vector<const ICalImport::Flag*>> flags;
-  for (const ICalImport::Line& line : content.lines)
-    if (!line.annual) lines[line.date.GetYear()].push_back(&line);
-  for (const ICalImport::Flag& flag : content.flags)
-    if (!flag.annual) flags[flag.date.GetYear()].push_back(&flag);
-  std::vector<int> years;
-  for (const auto& [year, unused] : lines) years.push_back(year);
-  for (const auto& [year, unused] : flags)
-    if (!lines.count(year)) years.push_back(year);
-  std::sort(years.begin(), years.end());
 
   std::string saved;
   auto finishYear = [&](const std::string& what) {
@@ -209,24 +175,14 @@ int RunImportICal(const CommandArgs& argv) {
       ReportDamage(store);
     }
   };
-  for (int year : years) {
-    for (const ICalImport::Line* line : lines[year]) {
+  for (const auto& [year, changed] : years) {
+    for (const ICalImport::Line* line : changed.lines) {
       store.SetDate(line->date);
-      std::string text = store.GetDatedText();
-      if (!AppendNoteLine(text, line->text)) {
-        ++present;
-        continue;
-      }
-      store.SetDatedText(text);
-      ++added;
-      note(line->date.Format("%Y-%m-%d") + ": " + Shown(line->text));
+      addLine(*line);
     }
-    for (const ICalImport::Flag* flag : flags[year]) {
+    for (const ICalImport::Flag* flag : changed.flags) {
       store.SetDate(flag->date);
-      if (store.GetDatedRemind()) continue;
-      store.SetDatedRemind(1);
-      ++flagged;
-      note(flag->date.Format("%Y-%m-%d") + ": remind in advance");
+      addFlag(*flag);
     }
     finishYear(" of " + std::to_string(year));
     saved += (saved.empty() ? "" : ", ") + std::to_string(year);

@@ -4,10 +4,6 @@
 #include "lumen/regfile/regfile.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 int RunRegExport(const CommandArgs& argv) {
   const Args args(argv, {}, 0, 1);
@@ -30,17 +26,7 @@ int RunRegExport(const CommandArgs& argv) {
 int RunRegImport(const CommandArgs& argv) {
   const Args args(argv, {}, 1, 1);
   const std::string file = args.Positional()[0];
-  std::string text;
-  if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Failure("cannot read '" + file + "'");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) throw Failure("cannot read '" + file + "'");
-    text = s.str();
-  }
+  const std::string text = ReadFileArgument(file);
   std::vector<RegFileKey> keys;
   std::string error;
   if (!ParseRegFile(text, &keys, &error))

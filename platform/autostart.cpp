@@ -196,24 +196,7 @@ public:
             << "Name=" << EscapeString(m_appName) << "\n"
             << "Exec=" << EscapeString(DesktopExecLine(SplitRunCommand(text))) << "\n"
             << kValueKey << "=" << EscapeString(text) << "\n";
-    // A new file under an unguessable name, never through a planted link.
-    CFile out;
-    if (!out.CreateUnique(file + ".", 0666)) return ERROR_CANTWRITE;
-    const std::string temp = out.GetFilePath();
-    try {
-      const std::string bytes = content.str();
-      out.Write(bytes.data(), bytes.size());
-      out.Flush();
-    } catch (const CFileException&) {
-      out.Close();
-      std::remove(temp.c_str());
-      return ERROR_CANTWRITE;
-    }
-    out.Close();
-    if (std::rename(temp.c_str(), file.c_str()) != 0) {
-      std::remove(temp.c_str());
-      return ERROR_CANTWRITE;
-    }
+    if (ReplaceFileContent(file, content.str(), 0666) != 0) return ERROR_CANTWRITE;
     return ERROR_SUCCESS;
   }
 

@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -239,4 +241,27 @@ unsigned ProcessUmask() {
     return static_cast<unsigned>(old) & 0777;
   }();
   return mask;
+}
+
+int ReplaceFileContent(const std::string& path, const std::string& bytes, unsigned mode) {
+  struct stat old {};
+  const bool existed = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  CFile out;
+  if (!out.CreateUnique(PathDirectory(path) + "." + PathFileName(path) + ".", mode)) {
+    const int error = errno;
+    return error ? error : EIO;
+  }
+  const std::string temp = out.GetFilePath();
+  int error = 0;
+  try {
+    out.Write(bytes.data(), bytes.size());
+    out.Flush();
+  } catch (const CFileException& e) {
+    error = e.m_lOsError ? e.m_lOsError : EIO;
+  }
+  out.Close();
+  if (!error && existed && chmod(temp.c_str(), old.st_mode & 07777) != 0) error = errno;
+  if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error) std::remove(temp.c_str());
+  return error;
 }

@@ -84,6 +84,14 @@ private:
 // Whether a file or folder exists at path.
 bool FileExists(const std::string& path);
 
+// Replaces what the file path holds with bytes, never leaving it half
+// written: they go to a new hidden file beside it (".<name>." and six
+// random characters, never opened through a link), which is forced to disk
+// and renamed over path. An existing file keeps its mode; a new one gets
+// mode minus the umask. 0 or the error number; on failure path is as it
+// was and the new file is gone.
+int ReplaceFileContent(const std::string& path, const std::string& bytes, unsigned mode);
+
 // The process's file mode creation mask, read once on first use (the mask
 // is not changed anywhere, so one reading stays true).
 unsigned ProcessUmask();

@@ -184,3 +184,33 @@ TEST(Paths, DataFilesAreFoundBesideTheProgramThenInTheDataFolders) {
   WriteFileBytes(bin + "Lumen.hlp", "x");
   EXPECT_EQ(find(), bin + "Lumen.hlp");
 }
+
+TEST(ReplaceFileContent, WritesWholeKeepsTheModeAndLeavesNothingBehind) {
+  TempDir dir;
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  const std::string file = dir.file("cal.ics");
+  ASSERT_EQ(ReplaceFileContent(file, "first", 0600), 0);
+  EXPECT_EQ(ReadFileBytes(file), "first");
+  EXPECT_EQ(mode(file), 0600u & ~ProcessUmask());
+
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(ReplaceFileContent(file, "second", 0600), 0);
+  EXPECT_EQ(ReadFileBytes(file), "second");
+  EXPECT_EQ(mode(file), 0640u);
+
+  // A folder that is not there: an error, and no file anywhere.
+  EXPECT_EQ(ReplaceFileContent(dir.file("missing/cal.ics"), "x", 0600), ENOENT);
+  // A folder in the file's place stays.
+  std::filesystem::create_directory(dir.file("taken"));
+  EXPECT_NE(ReplaceFileContent(dir.file("taken"), "x", 0600), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
+
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"cal.ics", "taken"}));
+}

@@ -30,7 +30,7 @@ QWidget* CDataExchange::PrepareCtrl(int id) {
 }
 
 void CDataExchange::Fail() {
-  if (QWidget* w = m_pDlgWnd->GetDlgItem(m_lastId)) {
+  if (QWidget* w = m_quiet ? nullptr : m_pDlgWnd->GetDlgItem(m_lastId)) {
     w->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
   }
@@ -38,7 +38,7 @@ void CDataExchange::Fail() {
 }
 
 void CDataExchange::Fail(const QString& text) {
-  AfxMessageBox(m_pDlgWnd->GetWidget(), text, MB_ICONWARNING);
+  if (!m_quiet) AfxMessageBox(m_pDlgWnd->GetWidget(), text, MB_ICONWARNING);
   Fail();
 }
 

@@ -13,11 +13,13 @@ class CDataExchange {
 public:
   struct Failure {};
 
-  CDataExchange(CWndHost* window, bool saveAndValidate)
-      : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(window) {}
+  // A quiet exchange fails without a message or a move of the focus.
+  CDataExchange(CWndHost* window, bool saveAndValidate, bool quiet = false)
+      : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(window), m_quiet(quiet) {}
 
   const bool m_bSaveAndValidate;
   CWndHost* const m_pDlgWnd;
+  const bool m_quiet;
 
   // The control about to be exchanged; later failures name it.
   QWidget* PrepareCtrl(int id);

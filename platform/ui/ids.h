@@ -7,6 +7,7 @@ enum : unsigned {
   IDYES = 6,
   IDRETRY = 4,
   IDNO = 7,
+  IDEXTRA = 100,  // the extra button of AfxMessageBox's overload
 
   ID_EDIT_COPY = 57634,
   ID_EDIT_SELECT_ALL = 57642,
@@ -46,8 +47,12 @@ enum : unsigned {
   MB_YESNOCANCEL = 0x0003,
   MB_YESNO = 0x0004,
   MB_RETRYCANCEL = 0x0005,
+  // The layer's own: Save (IDYES), Discard (IDNO) and Cancel; Enter is Save.
+  MB_SAVEDISCARDCANCEL = 0x0007,
   MB_ICONERROR = 0x0010,
   MB_ICONQUESTION = 0x0020,
   MB_ICONWARNING = 0x0030,
   MB_ICONINFORMATION = 0x0040,
+  // The second button answers Enter (No of Yes/No, Cancel of Retry/Cancel...).
+  MB_DEFBUTTON2 = 0x0100,
 };

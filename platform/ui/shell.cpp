@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -29,6 +30,11 @@ QString AppTitle() {
 }
 
 int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QString& caption) {
+  return AfxMessageBox(owner, text, type, caption, {});
+}
+
+int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QString& caption,
+                  const QString& extra) {
   QMessageBox box(owner);
   box.setWindowTitle(caption.isEmpty() ? AppTitle() : caption);
   box.setText(text);
@@ -48,35 +54,55 @@ int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QStr
     default:
       break;
   }
+  QAbstractButton* extraButton =
+      extra.isEmpty() ? nullptr : box.addButton(extra, QMessageBox::ActionRole);
+  QList<QMessageBox::StandardButton> buttons;
   switch (type & 0x0F) {
     case MB_YESNO:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      buttons = {QMessageBox::Yes, QMessageBox::No};
       break;
     case MB_YESNOCANCEL:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      box.setEscapeButton(QMessageBox::Cancel);
+      buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
       break;
     case MB_RETRYCANCEL:
-      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      buttons = {QMessageBox::Retry, QMessageBox::Cancel};
       break;
     case MB_OKCANCEL:
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      buttons = {QMessageBox::Ok, QMessageBox::Cancel};
+      break;
+    case MB_SAVEDISCARDCANCEL:
+      buttons = {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel};
       break;
     default:
-      box.setStandardButtons(QMessageBox::Ok);
+      buttons = {QMessageBox::Ok};
       break;
   }
-  switch (box.exec()) {
+  for (QMessageBox::StandardButton b : buttons) box.addButton(b);
+  if ((type & 0x0F) == MB_SAVEDISCARDCANCEL) {
+    // Keys for both answers, as every other box has through Yes and No.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
+  }
+  if (buttons.contains(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
+  box.setDefaultButton(buttons.value((type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0));
+  box.exec();
+  if (extraButton && box.clickedButton() == extraButton) return IDEXTRA;
+  switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
+    case QMessageBox::Save:
       return IDYES;
     case QMessageBox::No:
+    case QMessageBox::Discard:
       return IDNO;
     case QMessageBox::Retry:
       return IDRETRY;
     case QMessageBox::Cancel:
       return IDCANCEL;
     default:
-      return IDOK;
+      // Closed without a button: the escape button's answer, else OK.
+      return buttons.contains(QMessageBox::Cancel) ? IDCANCEL
+             : buttons.contains(QMessageBox::No)   ? IDNO
+                                                   : IDOK;
   }
 }
 

@@ -16,6 +16,10 @@ class QWidget;
 // application's title.
 int AfxMessageBox(QWidget* owner, const QString& text, unsigned type = 0,
                   const QString& caption = {});
+// The same with one more button, extra (an ampersand marks its key), beside
+// those of type; IDEXTRA when it is chosen.
+int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QString& caption,
+                  const QString& extra);
 
 // The program's title, the caption of its message boxes ("" for the
 // executable's name). Not Qt's display name: Qt would append that to the

@@ -336,6 +336,16 @@ bool CWndHost::UpdateData(bool saveAndValidate) {
   return true;
 }
 
+bool CWndHost::TryUpdateData() {
+  CDataExchange dx(this, true, true);
+  try {
+    DoDataExchange(&dx);
+  } catch (const CDataExchange::Failure&) {
+    return false;
+  }
+  return true;
+}
+
 void CWndHost::DoDataExchange(CDataExchange*) {}
 
 void CWndHost::OnSysCommand(unsigned id) {

@@ -66,6 +66,10 @@ public:
   // when a saving exchange failed (the message has been shown and the
   // offending control has the focus).
   bool UpdateData(bool saveAndValidate = true);
+  // A saving exchange that shows no message and leaves the focus where it
+  // is: false when a check failed (the variables exchanged before it hold
+  // the controls' values).
+  bool TryUpdateData();
   virtual void DoDataExchange(CDataExchange* dx);
   // System commands (system menu, caption buttons); the default handles
   // SC_CONTEXTHELP by entering "What's This?" mode.

@@ -18,5 +18,6 @@ int RunReport(const CommandArgs& argv) {
   const std::string text = TextFor(stdout, report.Compose());
   std::fwrite(text.data(), 1, text.size(), stdout);
   ReportReadFailures(*report.GetNoteStore());
+  ReportQuoteFailure(*report.GetQuoteList());
   return 0;
 }

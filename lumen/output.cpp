@@ -1,6 +1,7 @@
 #include "lumen/output.h"
 
 #include "orrery/notes/note_store.h"
+#include "orrery/quotes/quote_list.h"
 
 #include <unistd.h>
 
@@ -60,6 +61,14 @@ void PrintText(const std::string& text, std::FILE* stream) {
 
 void ReportReadFailures(CNoteStore& store) {
   for (const CNoteStore::ReadFailure& f : store.TakeReadFailures())
-    std::fprintf(stderr, "lumen: the notes file '%s' could not be read (%s); it shows no notes\n",
-                 f.file.c_str(), f.reason.c_str());
+    std::fprintf(stderr, "lumen: the notes file '%s' could not be read (%s); it shows no notes%s\n",
+                 f.file.c_str(), f.reason.c_str(),
+                 f.damaged ? " ('lumen notes salvage' recovers its whole months)" : "");
+}
+
+void ReportQuoteFailure(CQuoteList& quotes) {
+  const CQuoteList::LoadFailure failure = quotes.TakeLoadFailure();
+  if (failure.path.empty()) return;
+  std::fprintf(stderr, "lumen: the quotation file '%s' %s; the report shows no quotation\n",
+               failure.path.c_str(), failure.missing ? "is missing" : "cannot be read");
 }

@@ -20,5 +20,8 @@ std::string TextFor(std::FILE* stream, const std::string& text);
 void PrintText(const std::string& text, std::FILE* stream = stdout);
 
 class CNoteStore;
+class CQuoteList;
 // The notes files the store could not read, on standard error.
 void ReportReadFailures(CNoteStore& store);
+// The current quotation file, when it could not be loaded, on standard error.
+void ReportQuoteFailure(CQuoteList& quotes);

@@ -140,17 +140,15 @@ bool CNoteStore::LoadKind(const std::string& path, CFile& handle, CUseNote& note
 }
 
 void CNoteStore::NoteReadResult(const std::string& path, NotesRead result) const {
-  std::string reason;
-  if (result == NotesRead::failed) {
-    reason = UnreadableReason(path);
-    if (reason.empty()) reason = "the system refused the read";
-  } else if (result == NotesRead::damaged) {
-    reason = UnreadableReason(path);
+  if (result != NotesRead::failed && result != NotesRead::damaged) return;
+  if (std::find(m_toldFailures.begin(), m_toldFailures.end(), path) != m_toldFailures.end()) return;
+  ReadFailure failure{path, UnreadableReason(path)};
+  if (failure.reason.empty()) {
+    failure.damaged = result == NotesRead::damaged;
+    failure.reason = failure.damaged ? "its content is damaged" : "the system refused the read";
   }
-  if (reason.empty()) return;
-  for (const ReadFailure& f : m_readFailures)
-    if (f.file == path) return;
-  m_readFailures.push_back({path, reason});
+  m_toldFailures.push_back(path);
+  m_readFailures.push_back(failure);
 }
 
 std::vector<CNoteStore::ReadFailure> CNoteStore::TakeReadFailures() {
@@ -234,6 +232,13 @@ bool CNoteStore::SaveChanges() {
   return ok;
 }
 
+std::vector<std::string> CNoteStore::GetUnsavedFiles() const {
+  std::vector<std::string> files;
+  if (m_dated.IsModified()) files.push_back(YearPath(m_date.GetYear()));
+  if (m_annual.IsModified()) files.push_back(AnnualPath());
+  return files;
+}
+
 void CNoteStore::DiscardChanges() {
   m_dated.DiscardChanges();
   m_annual.DiscardChanges();
@@ -282,8 +287,9 @@ std::string CNoteStore::GetReminders() {
       m_annual.SetDate(d);
       dated = &aside;
     }
-    if (dated->GetDayValue() == 0) continue;
-    std::string a = dated->GetDayText();
+    const bool datedFlag = dated->GetDayValue() != 0;
+    if (!datedFlag && m_annual.GetDayValue() == 0) continue;
+    std::string a = datedFlag ? dated->GetDayText() : std::string();
     const std::string b = m_annual.GetDayText();
     if (!a.empty() && !b.empty()) a += "\r\n";
     const std::string entry = a + b;
@@ -379,8 +385,120 @@ bool CNoteStore::SetPersonalDirectory(const std::string& path) {
   m_directory = WithSeparator(path);
   LoadYearFile();
   LoadAnnualFile();
-  if (CWinApp* app = AfxGetApp()) app->WriteProfileString(kSection, kPathEntry, path);
+  m_pathToSave = path;
+  SavePath();
   return true;
+}
+
+bool CNoteStore::SavePath() {
+  if (m_pathToSave.empty()) return true;
+  CWinApp* app = AfxGetApp();
+  if (!app || !app->WriteProfileString(kSection, kPathEntry, m_pathToSave)) return false;
+  m_pathToSave.clear();
+  return true;
+}
+
+bool CNoteStore::AdoptDirectory(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (error) error->clear();
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return fail("'" + path + "' is not a folder");
+  const std::string to = WithSeparator(path);
+  if (HasDirectory() && !SameDirectory(m_directory, path) && !HasNotesFiles(path)) {
+    // The notes that are saved already come along; the old folder keeps its
+    // files (it may not be written).
+    std::vector<std::string> names, copied;
+    ListDirectory(m_directory, &names);
+    const std::string annual = AnnualFileName();
+    for (const std::string& name : names) {
+      if (name != annual && !IsYearFileName(name)) continue;
+      const int err = CopyNewFile(m_directory + name, to + name);
+      if (err != 0) {
+        for (const std::string& done : copied) std::remove((to + done).c_str());
+        return fail("cannot copy '" + m_directory + name + "' into '" + to +
+                    "': " + std::strerror(err));
+      }
+      copied.push_back(name);
+    }
+    SyncDirectoryOf(to + ".");
+  }
+  m_directory = to;
+  // Whatever the new folder holds is read under the changes as they are saved.
+  FileIdentity unknown;
+  unknown.unknown = true;
+  m_yearSeen.identity = unknown;
+  m_annualSeen.identity = unknown;
+  bool saved = true;
+  if (m_dated.IsModified())
+    saved = SaveYearFile();
+  else
+    LoadYearFile();
+  if (m_annual.IsModified())
+    saved = SaveAnnualFile() && saved;
+  else
+    LoadAnnualFile();
+  m_pathToSave = path;
+  SavePath();
+  return saved || fail("the notes could not be saved in '" + to + "'");
+}
+
+bool CNoteStore::RecoverFile(const std::string& path, Recovery* result) {
+  Recovery r;
+  auto done = [&](bool ok) {
+    if (result) *result = r;
+    return ok;
+  };
+  CUseNote salvaged;
+  {
+    NotesLock lock(m_directory, NotesLock::shared);
+    r.months = SalvageNotesFile(path, salvaged, &r.error);
+  }
+  if (r.months < 0) {
+    r.months = 0;
+    return done(false);
+  }
+  const bool year = !path.empty() && path == YearPath(m_date.GetYear());
+  if (year || (!path.empty() && path == AnnualPath())) {
+    // The save keeps the damaged file aside and writes the store's copy,
+    // which now holds the recovered months under its own changes.
+    CUseNote& notes = year ? m_dated : m_annual;
+    Seen& seen = year ? m_yearSeen : m_annualSeen;
+    notes.MergeUnder(salvaged);
+    notes.MarkUnsaved();
+    seen.readable = false;
+    const size_t reports = m_damage.size();
+    const bool saved = year ? SaveYearFile() : SaveAnnualFile();
+    if (m_damage.size() > reports) {
+      r.keptAs = m_damage.back().keptAs;
+      m_damage.pop_back();
+    }
+    if (!saved) r.error = "the recovered notes could not be saved in '" + m_directory + "'";
+    return done(saved);
+  }
+  NotesLock lock(m_directory, NotesLock::exclusive);
+  {
+    CFile reader;
+    CUseNote disk;
+    if (ReadNotesFile(reader, path, disk) != NotesRead::damaged) {
+      r.error = "'" + path + "' is no longer damaged";
+      return done(false);
+    }
+  }
+  r.keptAs = KeepAside(path);
+  if (r.keptAs.empty()) {
+    r.error = "cannot move '" + path + "' aside: " + std::strerror(errno);
+    return done(false);
+  }
+  if (!WriteNewNotesFile(path, salvaged, &r.error)) {
+    MoveNoReplace(r.keptAs, path);
+    r.keptAs.clear();
+    return done(false);
+  }
+  return done(true);
 }
 
 std::vector<CNoteStore::Damage> CNoteStore::TakeDamageReports() {
@@ -411,6 +529,7 @@ bool CNoteStore::RefreshKind(const std::string& path, CFile& handle, CUseNote& n
     case NotesRead::damaged:
       // The store's copy is all that is left of what the file held: the
       // next save writes it whole (keeping the damaged file aside).
+      NoteReadResult(path, NotesRead::damaged);
       if (!notes.IsEmpty()) notes.MarkUnsaved();
       seen.identity = identity;
       seen.readable = false;

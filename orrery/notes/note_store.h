@@ -59,6 +59,8 @@ public:
   std::vector<int> GetNoteYears() const;
 
   // "And Don't Forget..." and the flagged notes of the next five days, or "".
+  // A day flagged in its year lists its dated and annual notes; a day
+  // flagged in the annual notes alone lists its annual notes, in every year.
   // The store is back on its date afterwards.
   std::string GetReminders();
 
@@ -76,6 +78,17 @@ public:
   // changes and the result is false.
   bool SetPersonalDirectory(const std::string& path);
   std::string GetDirectory() const { return m_directory; }
+  // Writes "Schedule"/"Path" again when its last write failed; false while
+  // it cannot be written.
+  bool SavePath();
+  // Makes path the notes folder while the current one cannot be written
+  // (gone, read-only): the unsaved changes are saved there, over the notes
+  // files it holds, and the current folder is left as it is. When path
+  // holds no notes files, those of the current folder are copied there
+  // first. False with error set when path is no folder or a copy fails
+  // (nothing changes then), or when the changes could not be saved there
+  // (the folder is path then, the changes still unsaved).
+  bool AdoptDirectory(const std::string& path, std::string* error);
 
   // Saves each kind that is modified; false when a save failed (the notes
   // then stay in memory, still modified). The program calls it before exit
@@ -94,6 +107,8 @@ public:
   void DiscardChanges();
   // The latest save of either kind failed and has not succeeded since.
   bool SaveFailed() const { return m_yearSaveFailed || m_annualSaveFailed; }
+  // The files of the kinds whose changes are not saved yet.
+  std::vector<std::string> GetUnsavedFiles() const;
 
   bool LoadYearFile();
   bool LoadAnnualFile();
@@ -115,9 +130,25 @@ public:
   struct ReadFailure {
     std::string file;    // the notes file's path
     std::string reason;  // "it is a folder", "Permission denied", ...
+    // A file whose bytes do not read as notes: RecoverFile may get some back.
+    bool damaged = false;
   };
-  // The files that failed to read since the last call, each once.
+  // The files that failed to read since the last call. Each file is told
+  // once while the store lives, however often it is read.
   std::vector<ReadFailure> TakeReadFailures();
+
+  // What RecoverFile did.
+  struct Recovery {
+    int months = 0;      // the months recovered, 0..12
+    std::string keptAs;  // where the damaged file's bytes are now
+    std::string error;   // why nothing was done
+  };
+  // Recovers the months of a damaged notes file of this folder that still
+  // read whole (SalvageNotesFile): the file is kept aside (KeepAside) and a
+  // new one holds those months. For the store's own year or the annual
+  // file, the store's unsaved changes stay over them and the store shows
+  // them at once. False, with result->error set, when nothing was done.
+  bool RecoverFile(const std::string& path, Recovery* result);
 
   // Re-reads each kind whose file changed on disk since it was last read or
   // saved, keeping this store's unsaved changes over what is there now.
@@ -164,7 +195,9 @@ private:
   std::vector<Damage> m_damage;
   // Noted by const readers of other years too.
   mutable std::vector<ReadFailure> m_readFailures;
+  mutable std::vector<std::string> m_toldFailures;
   void NoteReadResult(const std::string& path, NotesRead result) const;
   bool m_yearSaveFailed = false;
   bool m_annualSaveFailed = false;
+  std::string m_pathToSave;  // "Schedule"/"Path" when its write failed
 };

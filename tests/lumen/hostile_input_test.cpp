@@ -156,7 +156,13 @@ TEST(LumenHostileInput, NotesFilesThatCannotBeReadAreNamed) {
   r = box.Run({"report", "--now", "2024-03-10 09:30:00"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, plainReport.out);
-  EXPECT_TRUE(told(r.err)) << r.err;
+  // The settings name a quotation file that is not there: told last.
+  const std::string quote = "lumen: the quotation file '" + box.file("quote.day") +
+                            "' is missing; the report shows no quotation\n";
+  EXPECT_EQ(plainReport.err, quote);
+  ASSERT_GE(r.err.size(), quote.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - quote.size()), quote);
+  EXPECT_TRUE(told(r.err.substr(0, r.err.size() - quote.size()))) << r.err;
 }
 
 }  // namespace

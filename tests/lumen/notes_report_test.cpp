@@ -66,4 +66,22 @@ TEST_F(LumenNotesReport, NotesSetThenNotesAndReportShowThem) {
             "Notes for 2024-03-10\nDated:\n  (none)\nAnnual:\n  Ann's birthday\nRemind: 0\n");
 }
 
+TEST_F(LumenNotesReport, AFlaggedAnnualNoteRemindsInEveryYear) {
+  ASSERT_EQ(box.Run({"notes", "set", "--date", "2026-12-14", "--annual", "Ada's birthday",
+                     "--remind", "1"})
+                .status,
+            0);
+  // 2027 has no year file; the reminder comes all the same.
+  for (const char* now : {"2026-12-10 09:00:00", "2027-12-10 09:00:00"}) {
+    const RunResult r = box.Run({"report", "--now", now});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("And Don't Forget...\n(" + std::string(now[3] == '6' ? "Mon" : "Tue") +
+                         ") - Ada's birthday\n"),
+              std::string::npos)
+        << now << "\n"
+        << r.out;
+  }
+  EXPECT_FALSE(FileExists(box.notesDir() + "/Year2027.scd"));
+}
+
 }  // namespace

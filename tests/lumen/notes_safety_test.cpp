@@ -45,9 +45,13 @@ TEST_F(LumenNotesSafety, SetOnADamagedFileKeepsItsBytesAndSaysSoOnce) {
       "ab",
       3);
   WriteFileBytes(Notes("Year2024.scd"), damaged);
+  // Reading says so at once, and leaves the file as it is.
+  const std::string unreadable = "lumen: the notes file '" + Notes("Year2024.scd") +
+                                 "' could not be read (its content is damaged); it shows no "
+                                 "notes ('lumen notes salvage' recovers its whole months)\n";
   RunResult r = box.Run({"notes", "--date", "2024-03-10"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");  // reading leaves it as it is
+  EXPECT_EQ(r.err, unreadable);
   EXPECT_EQ(ReadFileBytes(Notes("Year2024.scd")), damaged);
 
   r = box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "dentist"});

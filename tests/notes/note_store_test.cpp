@@ -116,9 +116,19 @@ TEST_F(NoteStoreTest, CorruptOrShortFilesReadAsEmptyAndStayUntouched) {
 TEST_F(NoteStoreTest, FilesThatAreThereButCannotBeReadAreToldOnceAtLoad) {
   WriteFileBytes(dir.file("Year2005.scd"), std::string("\xff\xff\xff", 3));
   {
+    // Damaged bytes are told at the first read, once however often they are read.
     CNoteStore store;
     store.SetDate(Day(2005, 1, 2));
-    EXPECT_TRUE(store.TakeReadFailures().empty());  // damaged bytes are told when saved
+    store.GetMarkedDays(2005, 3);
+    const auto failures = store.TakeReadFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].file, dir.file("Year2005.scd"));
+    EXPECT_EQ(failures[0].reason, "its content is damaged");
+    EXPECT_TRUE(failures[0].damaged);
+    store.SetDate(Day(2006, 1, 2));
+    store.SetDate(Day(2005, 1, 2));
+    store.GetMarkedDays(2005, 3);
+    EXPECT_TRUE(store.TakeReadFailures().empty());
   }
   std::filesystem::remove(dir.file("Year2005.scd"));
   ASSERT_EQ(mkfifo(dir.file("Year2005.scd").c_str(), 0600), 0);
@@ -193,17 +203,26 @@ TEST_F(NoteStoreTest, RemindersOfTheNextFiveDaysAcrossTheYearEnd) {
   Write(Day(2006, 1, 3), "Back to work", "", 1);
   Write(Day(2006, 1, 4), "Too far", "", 1);  // sixth day
   {
-    // Flagged only in the annual file (an earlier year): not listed.
+    // Flagged in the annual file in another year: its annual notes are
+    // listed in every year, without the unflagged dated notes of the day.
     CNoteStore store;
     store.SetDate(Day(2006, 12, 31));
-    store.SetAnnualText("Flagged in 2006 only");
+    store.SetAnnualText("Flagged in 2006");
     store.SetRemind(1);
+    EXPECT_TRUE(store.SaveChanges());
   }
   CNoteStore store;
   store.SetDate(Day(2005, 12, 29));
   EXPECT_EQ(store.GetReminders(),
-            "And Don't Forget...\r\n(Fri) - Pack\r\nBob's birthday\r\n(Sun) - New Year's Day"
-            "\r\n(Tue) - Back to work");
+            "And Don't Forget...\r\n(Fri) - Pack\r\nBob's birthday\r\n(Sat) - Flagged in 2006"
+            "\r\n(Sun) - New Year's Day\r\n(Tue) - Back to work");
+  // A year without a year file of its own.
+  store.SetDate(Day(2027, 12, 29));
+  EXPECT_EQ(store.GetReminders(),
+            "And Don't Forget...\r\n(Thu) - Bob's birthday\r\n(Fri) - Flagged in 2006"
+            "\r\n(Sat) - New Year's Day");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Year2027.scd")));
+  store.SetDate(Day(2005, 12, 29));
   EXPECT_EQ(store.GetDate(), Day(2005, 12, 29));
   EXPECT_EQ(store.GetDatedText(), "today");
   store.SetDate(Day(2005, 12, 30));
@@ -248,6 +267,102 @@ TEST_F(NoteStoreTest, FailedSavesNeverLetNotesBeReplaced) {
   store.SetDate(Day(2005, 12, 31));
   EXPECT_EQ(store.GetDatedText(), "unsaved");
   EXPECT_EQ(store.GetAnnualText(), "unsaved too");
+}
+
+// A year file with "Month m" on the first of every month, cut inside June.
+std::string YearCutInJune() {
+  std::string year;
+  for (int m = 1; m <= 12; ++m) {
+    const std::string text = "Month " + std::to_string(m);
+    year += static_cast<char>(text.size()) + text + std::string(4, '\0');
+    year += std::string(30 * 5, '\0');
+  }
+  return year.substr(0, 5 * (155 + 7) + 3);
+}
+
+TEST_F(NoteStoreTest, RecoveringADamagedFileKeepsItAsideAndShowsTheWholeMonths) {
+  const std::string cut = YearCutInJune();
+  WriteFileBytes(dir.file("Year2005.scd"), cut);
+  WriteFileBytes(dir.file("Year2004.scd"), cut);
+  CNoteStore store;
+  store.SetDate(Day(2005, 7, 1));
+  store.SetDatedText("typed meanwhile");
+  store.GetMarkedDays(2004, 1);
+  ASSERT_EQ(store.TakeReadFailures().size(), 2u);
+
+  // The store's own year: the months show at once, under what was typed.
+  CNoteStore::Recovery result;
+  ASSERT_TRUE(store.RecoverFile(dir.file("Year2005.scd"), &result)) << result.error;
+  EXPECT_EQ(result.months, 5);
+  EXPECT_EQ(ReadFileBytes(result.keptAs), cut);
+  EXPECT_EQ(store.GetDatedText(), "typed meanwhile");
+  store.SetDate(Day(2005, 5, 1));
+  EXPECT_EQ(store.GetDatedText(), "Month 5");
+  EXPECT_TRUE(store.TakeDamageReports().empty());  // told by the recovery itself
+  EXPECT_FALSE(store.GetMarkedDays(2005, 6));
+
+  // Another year, read aside.
+  ASSERT_TRUE(store.RecoverFile(dir.file("Year2004.scd"), &result)) << result.error;
+  EXPECT_EQ(result.months, 5);
+  EXPECT_EQ(ReadFileBytes(result.keptAs), cut);
+  EXPECT_NE(result.keptAs, dir.file("Year2004.scd"));
+  {
+    CNoteStore fresh;
+    fresh.SetDate(Day(2004, 3, 1));
+    EXPECT_EQ(fresh.GetDatedText(), "Month 3");
+    fresh.SetDate(Day(2005, 7, 1));
+    EXPECT_EQ(fresh.GetDatedText(), "typed meanwhile");
+    EXPECT_TRUE(fresh.TakeReadFailures().empty());
+  }
+
+  // Nothing to recover: a file that reads, or none.
+  EXPECT_FALSE(store.RecoverFile(dir.file("Year2004.scd"), &result));
+  EXPECT_NE(result.error.find("no longer damaged"), std::string::npos) << result.error;
+  EXPECT_FALSE(store.RecoverFile(dir.file("Year1999.scd"), &result));
+  EXPECT_NE(result.error.find("no such file"), std::string::npos) << result.error;
+}
+
+TEST_F(NoteStoreTest, AnotherFolderTakesTheChangesAndTheOldOneStaysAsItWas) {
+  Write(Day(2005, 1, 1), "saved before", "yearly");
+  const std::string before = ReadFileBytes(dir.file("Year2005.scd"));
+  TempDir empty, own;
+  app.WriteProfileString("Schedule", "Path", own.path());
+  Write(Day(2005, 1, 3), "its own", "");
+  app.WriteProfileString("Schedule", "Path", dir.path());
+
+  CNoteStore store;
+  store.SetDate(Day(2005, 1, 2));
+  store.SetDatedText("typed");
+  std::string error;
+  EXPECT_FALSE(store.AdoptDirectory(dir.file("Year2005.scd"), &error));
+  EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+  EXPECT_EQ(store.GetDirectory(), dir.path() + "/");
+
+  // An empty folder gets the notes files first, then the changes.
+  ASSERT_TRUE(store.AdoptDirectory(empty.path(), &error)) << error;
+  EXPECT_EQ(store.GetDirectory(), empty.path() + "/");
+  EXPECT_EQ(app.GetProfileString("Schedule", "Path"), empty.path());
+  EXPECT_EQ(ReadFileBytes(dir.file("Year2005.scd")), before);
+  {
+    CNoteStore fresh;
+    fresh.SetDate(Day(2005, 1, 1));
+    EXPECT_EQ(fresh.GetDatedText(), "saved before");
+    EXPECT_EQ(fresh.GetAnnualText(), "yearly");
+    fresh.SetDate(Day(2005, 1, 2));
+    EXPECT_EQ(fresh.GetDatedText(), "typed");
+  }
+
+  // A folder with notes of its own keeps them, under the changes; the
+  // folder left behind has vanished meanwhile.
+  std::filesystem::remove_all(empty.path());
+  store.SetDatedText("typed again");
+  ASSERT_TRUE(store.AdoptDirectory(own.path(), &error)) << error;
+  EXPECT_EQ(store.GetDatedText(), "typed again");
+  store.SetDate(Day(2005, 1, 3));
+  EXPECT_EQ(store.GetDatedText(), "its own");
+  store.SetDate(Day(2005, 1, 1));
+  EXPECT_EQ(store.GetDatedText(), "");
+  EXPECT_TRUE(store.GetUnsavedFiles().empty());
 }
 
 TEST_F(NoteStoreTest, ASaveCutOffHalfwayLeavesThePreviousFileWhole) {

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/strings.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 #include <filesystem>
@@ -92,10 +93,7 @@ CQuoteList::CQuoteList() {
 }
 
 CQuoteList::~CQuoteList() {
-  if (m_modified) {
-    SaveList();
-    SaveIndex();
-  }
+  if (m_modified) Save();
 }
 
 void CQuoteList::LoadList() {
@@ -110,20 +108,33 @@ void CQuoteList::LoadList() {
   m_modified = false;
 }
 
-void CQuoteList::SaveList() {
-  if (CSettingsApp* app = GetSettingsApp()) {
-    for (int slot = 1; slot <= kSlots; ++slot) {
+bool CQuoteList::SaveList() {
+  CSettingsApp* app = GetSettingsApp();
+  bool written = app != nullptr;
+  if (app) {
+    CRegTransaction transaction(HKEY_LOCAL_MACHINE);
+    for (int slot = 1; slot <= kSlots && written; ++slot) {
       const std::string section = Section(slot);
-      app->WriteMachineProfileString(section, "Path", m_directories[slot - 1]);
-      app->WriteMachineProfileString(section, "File", m_names[slot - 1]);
-      app->WriteMachineProfileString(section, "Title", m_titles[slot - 1]);
+      written = app->WriteMachineProfileString(section, "Path", m_directories[slot - 1]) &&
+                app->WriteMachineProfileString(section, "File", m_names[slot - 1]) &&
+                app->WriteMachineProfileString(section, "Title", m_titles[slot - 1]);
     }
+    if (written && transaction.IsOpen()) written = transaction.Commit() == ERROR_SUCCESS;
   }
-  m_modified = false;
+  m_modified = !written;
+  return written;
 }
 
-void CQuoteList::SaveIndex() {
-  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(kOptions, kQuote, m_current);
+bool CQuoteList::SaveIndex() {
+  CWinApp* app = AfxGetApp();
+  return app && app->WriteProfileInt(kOptions, kQuote, m_current);
+}
+
+bool CQuoteList::Save() {
+  const bool list = SaveList();
+  const bool index = SaveIndex();
+  if (!index) m_modified = true;
+  return list && index;
 }
 
 bool CQuoteList::SetCurrent(int index) {
@@ -134,10 +145,28 @@ bool CQuoteList::SetCurrent(int index) {
 
 bool CQuoteList::LoadCurrentFile() {
   m_file.Close();
-  if (ReadQuoteFile(m_file, GetFullPath(0), m_document)) return true;
+  const std::string path = GetFullPath(0);
+  m_loaded = ReadQuoteFile(m_file, path, m_document);
+  if (m_loaded) return true;
   m_file.Close();
   m_document.Clear();
+  if (!path.empty() &&
+      std::find(m_toldFailures.begin(), m_toldFailures.end(), path) == m_toldFailures.end()) {
+    m_toldFailures.push_back(path);
+    m_failure = {path, !FileExists(path)};
+  }
   return false;
+}
+
+CQuoteList::LoadFailure CQuoteList::TakeLoadFailure() {
+  LoadFailure failure;
+  std::swap(failure, m_failure);
+  return failure;
+}
+
+bool CQuoteList::IsMissing(int index) const {
+  const std::string path = GetFullPath(index);
+  return InRange(index) && !path.empty() && !FileExists(path);
 }
 
 std::string CQuoteList::GetFullPath(int index) const {
@@ -153,15 +182,13 @@ std::string CQuoteList::GetTitle(int index) const {
 
 std::string CQuoteList::GetCurrentTitle() const {
   if (m_current <= 0) return {};
+  if (!m_loaded && !GetFullPath(0).empty()) return GetTitle(m_current);
   const std::string title = m_document.GetTitle();
   return title.empty() ? Untitled() : title;
 }
 
 std::string CQuoteList::GetDailyQuote() {
-  if (m_modified) {
-    SaveList();  // clears the flag
-    SaveIndex();
-  }
+  if (m_modified) Save();
   return m_document.GetDailyQuote();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 
 #include <string>
+#include <vector>
 
 // Loads a quotation file into document through file, which stays open for
 // shared reading; false, with document partly read, on any error.
@@ -23,11 +24,14 @@ public:
   CQuoteList(const CQuoteList&) = delete;
   CQuoteList& operator=(const CQuoteList&) = delete;
 
-  // The slots in the machine-wide "QFile0".."QFile5" sections.
+  // The slots in the machine-wide "QFile0".."QFile5" sections. A list that
+  // could not be written whole stays modified, to be written again.
   void LoadList();
-  void SaveList();
+  bool SaveList();
   // The current index in the per-user "Options"/"Quote".
-  void SaveIndex();
+  bool SaveIndex();
+  // SaveList and SaveIndex; false, still modified, when a write failed.
+  bool Save();
 
   int GetCurrent() const { return m_current; }
   bool IsModified() const { return m_modified; }
@@ -39,7 +43,17 @@ public:
   std::string GetFullPath(int index) const;
   // The slot's title, "Untitled Quotation File" for a filled slot without one.
   std::string GetTitle(int index) const;
+  // The current file's title; its slot's while the file cannot be loaded.
   std::string GetCurrentTitle() const;
+  // Whether slot index (1..6) names a file that is not there.
+  bool IsMissing(int index) const;
+  // The current file when its last load failed: once per path while the
+  // list lives; "" otherwise.
+  struct LoadFailure {
+    std::string path;
+    bool missing = false;  // not there at all (else there but unreadable)
+  };
+  LoadFailure TakeLoadFailure();
   std::string GetCurrentSubtitle() const { return m_document.GetSubtitle(); }
 
   void SetDate(const CDateTime& date) { m_document.SetDate(date); }
@@ -60,6 +74,9 @@ private:
 
   int m_current = 0;
   bool m_modified = false;
+  bool m_loaded = false;  // the current file is loaded
+  LoadFailure m_failure;
+  std::vector<std::string> m_toldFailures;
   CFile m_file;
   CGenNote m_document;
   std::string m_names[kSlots];

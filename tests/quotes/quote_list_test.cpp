@@ -78,13 +78,31 @@ TEST_F(QuoteListTest, ChangesReachTheRegistryAtTheNextDailyQuotation) {
   again.SetDate(CDateTime(2005, 3, 5));
   EXPECT_EQ(again.GetDailyQuote(), "Carpe diem.");
 
-  // A file that no longer reads gives no quotation, and an untitled current file.
+  // A file that no longer reads gives no quotation; the current title stays
+  // its slot's, and the failure is told once for that file.
   WriteFileBytes(path, "NOTAQF1");
   EXPECT_FALSE(again.SetCurrent(1));
   EXPECT_EQ(again.GetDailyQuote(), "");
-  EXPECT_EQ(again.GetCurrentTitle(), "Untitled Quotation File");
+  EXPECT_EQ(again.GetCurrentTitle(), "Wisdom");
+  CQuoteList::LoadFailure failure = again.TakeLoadFailure();
+  EXPECT_EQ(failure.path, path);
+  EXPECT_FALSE(failure.missing);
+  EXPECT_FALSE(again.IsMissing(1));
+  EXPECT_FALSE(again.SetCurrent(1));
+  EXPECT_EQ(again.TakeLoadFailure().path, "");
   EXPECT_FALSE(again.SetCurrent(0));
   EXPECT_EQ(again.GetCurrentTitle(), "");
+
+  // Gone: the next start tells it, as missing.
+  std::filesystem::remove(path);
+  CQuoteList later;
+  EXPECT_TRUE(later.IsMissing(1));
+  EXPECT_FALSE(later.IsMissing(2));  // an empty slot
+  later.SetCurrent(1);
+  failure = later.TakeLoadFailure();
+  EXPECT_EQ(failure.path, path);
+  EXPECT_TRUE(failure.missing);
+  EXPECT_EQ(later.GetCurrentTitle(), "Wisdom");
 }
 
 TEST_F(QuoteListTest, AddingReusesAMatchingSlotAndReplacesSlotSixWhenFull) {

@@ -2,6 +2,7 @@
 
 #include "orrery/res/resource.h"
 #include "orrery/sky/time_zones.h"
+#include "platform/registry.h"
 #include "platform/strings.h"
 #include "platform/winapp.h"
 
@@ -32,15 +33,16 @@ CReportDoc::CReportDoc(CLocationStore* locations)
   LoadOptions();
   ResetToToday();
   m_changed = false;
+  m_optionsUnsaved = false;
   m_placeOrDateChanged = false;
 }
 
 CReportDoc::~CReportDoc() {
-  if (m_changed) SaveOptions();
+  if (m_optionsUnsaved) SaveOptions();
 }
 
 void CReportDoc::SetOption(int& field, int value) {
-  if (value != field) m_changed = true;
+  if (value != field) m_changed = m_optionsUnsaved = true;
   field = value;
 }
 
@@ -55,21 +57,29 @@ void CReportDoc::LoadOptions() {
 
 bool CReportDoc::SaveOptions() {
   CWinApp* app = AfxGetApp();
-  return app && app->WriteProfileInt(kOptions, "Sun", m_sun) &&
-         app->WriteProfileInt(kOptions, "Moon", m_moon) &&
-         app->WriteProfileInt(kOptions, "Phase", m_phase) &&
-         app->WriteProfileInt(kOptions, "Greet", m_greet);
+  const bool written = app && app->WriteProfileInt(kOptions, "Sun", m_sun) &&
+                       app->WriteProfileInt(kOptions, "Moon", m_moon) &&
+                       app->WriteProfileInt(kOptions, "Phase", m_phase) &&
+                       app->WriteProfileInt(kOptions, "Greet", m_greet);
+  if (written) m_optionsUnsaved = false;
+  return written;
 }
 
-bool CReportDoc::SaveChanges() {
-  if (m_changed) SaveOptions();
-  if (m_quotes.IsModified()) {
-    m_quotes.SaveList();
-    m_quotes.SaveIndex();
-  }
-  const bool notes = m_notes.SaveChanges();
-  const bool name = m_greeting.SaveName();
-  return notes && name;
+bool CReportDoc::SaveSettings(std::string* error) {
+  bool all = true;
+  auto check = [&](bool written) {
+    if (written || !all) return;
+    all = false;
+    if (error) {
+      *error = RegLastErrorText();
+      if (error->empty()) *error = "the settings refused the change";
+    }
+  };
+  if (m_optionsUnsaved) check(SaveOptions());
+  check(m_greeting.SaveName());
+  if (m_quotes.IsModified()) check(m_quotes.Save());
+  check(m_notes.SavePath());
+  return all;
 }
 
 std::string CReportDoc::Compose() {
@@ -131,7 +141,7 @@ std::string CReportDoc::SkySection(bool withHeader) {
   if (m_phase) sky += m_sunMoon.PhaseText() + kCrLf;
   if (!sky.empty()) head += sky + kCrLf;
 
-  if (m_changed) SaveOptions();
+  if (m_optionsUnsaved) SaveOptions();
   m_changed = false;
   return head;
 }

@@ -51,9 +51,11 @@ public:
   // Writes "Sun", "Moon", "Phase", "Greet", stopping at the first failure.
   bool SaveOptions();
 
-  // Saves everything that changed now, as the destructor would; false when
-  // the notes or the first name could not be saved, so the program can say so.
-  bool SaveChanges();
+  // Writes now what changed of the report options, the first name, the
+  // quotation list and the notes folder's path. False when a write failed
+  // (error, when given, says why); what failed stays changed, to be written
+  // again.
+  bool SaveSettings(std::string* error = nullptr);
 
   CGreeting* GetGreetingObj() { return &m_greeting; }
   CNoteStore* GetNoteStore() { return &m_notes; }
@@ -71,7 +73,8 @@ private:
   int m_sun = 1;
   int m_moon = 1;
   int m_phase = 1;
-  bool m_changed = false;
+  bool m_changed = false;         // the report shows something that changed
+  bool m_optionsUnsaved = false;  // an option changed since it was written
   bool m_placeOrDateChanged = false;
   std::string m_datedShown;
   std::string m_annualShown;

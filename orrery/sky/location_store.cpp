@@ -169,6 +169,14 @@ bool CLocationStore::SetLocation(int index, const LocationRecord& record) {
   return true;
 }
 
+bool CLocationStore::IsDefault(int index) const {
+  if (index < 0 || index >= kCount) return false;
+  const LocationRecord& r = m_slots[index];
+  return (index == 0 ? std::string() : SectionName(index)) == r.name &&
+         r.latitude == kDefaultLatitude && r.longitude == kDefaultLongitude && !r.zoneKey[0] &&
+         !r.zoneName[0];
+}
+
 bool CLocationStore::IsHome(const LocationRecord& record) const {
   const LocationRecord& home = m_slots[0];
   return std::strncmp(record.name, home.name, sizeof home.name) == 0 &&

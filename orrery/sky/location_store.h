@@ -66,6 +66,9 @@ public:
   bool SetLocation(int index, const LocationRecord& record);
   // Same name (case-sensitive) and exactly the same latitude and longitude.
   bool IsHome(const LocationRecord& record) const;
+  // Slot index (0..4) holds what a fresh profile gives it: no place the
+  // user stored.
+  bool IsDefault(int index) const;
 
   // Whether a place was set and is not saved yet.
   bool IsModified() const;

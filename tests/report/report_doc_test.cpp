@@ -2,6 +2,7 @@
 #include "orrery/report/report_doc.h"
 #include "orrery/sky/time_zones.h"
 #include "platform/archive.h"
+#include "platform/registry.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -264,18 +265,23 @@ TEST_F(ReportDocTest, NotesKeptInAnotherYearAreNotShownAsToday) {
   EXPECT_EQ(doc.Compose(), "today\r\n\r\n");
 }
 
-TEST_F(ReportDocTest, SaveChangesTellsWhenNotesCouldNotBeSaved) {
+TEST_F(ReportDocTest, SaveSettingsWritesWhatChangedAtOnceAndKeepsWhatFailed) {
   CLocationStore places;
-  const std::string gone = notes.file("gone");
-  std::filesystem::create_directory(gone);
-  app.WriteProfileString("Schedule", "Path", gone);
   CReportDoc doc(&places);
-  EXPECT_TRUE(doc.SaveChanges());
-  doc.GetNoteStore()->SetDatedText("precious");
-  std::filesystem::remove(gone);
-  EXPECT_FALSE(doc.SaveChanges());
-  std::filesystem::create_directory(gone);
-  EXPECT_TRUE(doc.SaveChanges());
+  EXPECT_TRUE(doc.SaveSettings());  // nothing changed
+  doc.SetSun(0);
+  doc.GetGreetingObj()->SetName("Ada");
+  RegSetHiveReadOnlyForTesting(HKEY_CURRENT_USER, true);
+  std::string error;
+  EXPECT_FALSE(doc.SaveSettings(&error));
+  EXPECT_NE(error.find("user.db' cannot be written"), std::string::npos) << error;
+  RegSetHiveReadOnlyForTesting(HKEY_CURRENT_USER, false);
+  EXPECT_EQ(app.GetProfileInt("Options", "Sun", -1), -1);
+  EXPECT_TRUE(doc.SaveSettings(&error));
+  EXPECT_EQ(app.GetProfileInt("Options", "Sun", -1), 0);
+  EXPECT_EQ(app.GetProfileString("Options", "Name", ""), "Ada");
+  // Written once: the report still knows it changed.
+  EXPECT_TRUE(doc.NeedsRebuild());
 }
 
 }  // namespace

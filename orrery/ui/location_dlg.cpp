@@ -1,10 +1,14 @@
 #include "orrery/ui/location_dlg.h"
 
+#include "orrery/res/resource.h"
 #include "orrery/res/ui_ids.h"
 #include "orrery/sky/location_store.h"
 #include "orrery/sky/time_zones.h"
+#include "orrery/ui/save_now.h"
+#include "platform/strings.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/shell.h"
 #include "platform/ui/text.h"
 
 #include <QLineEdit>
@@ -64,16 +68,7 @@ bool CLocationDlg::OnInitDialog() {
   zones->SetDroppedWidth(static_cast<int>(zones->width() * 1.75));
   zones->SetCurSel(-1);
 
-  if (m_store) {
-    char item[64];
-    for (int slot = 1; slot <= 4; ++slot) {
-      std::snprintf(item, sizeof item, "%d              %s", slot,
-                    m_store->GetLocation(slot)->name);
-      slotBox->AddString(ToQ(item));
-    }
-    std::snprintf(item, sizeof item, "Home     %s", m_store->GetHome().name);
-    slotBox->AddString(ToQ(item));
-  }
+  FillSlotBox();
   slotBox->SetDroppedWidth(slotBox->width() * 3);
 
   int chosen = kNewItem;
@@ -86,6 +81,21 @@ bool CLocationDlg::OnInitDialog() {
   OnLocationChosen();
   SelectName();
   return true;
+}
+
+void CLocationDlg::FillSlotBox() {
+  CComboBox* slotBox = GetSlotBox();
+  if (!slotBox || !m_store) return;
+  const int selected = slotBox->GetCurSel();
+  slotBox->ResetContent();
+  char item[64];
+  for (int slot = 1; slot <= 4; ++slot) {
+    std::snprintf(item, sizeof item, "%d              %s", slot, m_store->GetLocation(slot)->name);
+    slotBox->AddString(ToQ(item));
+  }
+  std::snprintf(item, sizeof item, "Home     %s", m_store->GetHome().name);
+  slotBox->AddString(ToQ(item));
+  if (selected >= 0) slotBox->SetCurSel(selected);
 }
 
 void CLocationDlg::DoDataExchange(CDataExchange* dx) {
@@ -149,12 +159,33 @@ void CLocationDlg::SelectName() {
   }
 }
 
+bool CLocationDlg::ConfirmReplace(int slot) {
+  const LocationRecord& stored = slot == 0 ? m_store->GetHome() : *m_store->GetLocation(slot);
+  if (!stored.name[0] || m_store->IsDefault(slot) || m_replaceConfirmed[slot]) return true;
+  // The place shown is the stored one, under its own name: an edit.
+  CComboBox* locations = GetLocationBox();
+  const int shown = locations ? locations->GetCurSel() : kNewItem;
+  if (shown == (slot == 0 ? kHomeItem : slot) && m_name == stored.name) return true;
+  const QString ask = ToQ(LoadString(IDS_REPLACE_PLACE)).arg(ToQ(stored.name));
+  if (AfxMessageBox(this, ask, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION,
+                    ToQ(LoadString(IDS_APP_TITLE))) != IDYES)
+    return false;
+  m_replaceConfirmed[slot] = true;
+  return true;
+}
+
 void CLocationDlg::OnSave() {
   CComboBox* slotBox = GetSlotBox();
   const int item = slotBox ? slotBox->GetCurSel() : -1;
   if (!UpdateData(true)) return;
   if (!m_store || !m_record || item < 0) return;
-  m_store->SetLocation(item == kHomeSlotItem ? 0 : item + 1, *m_record);
+  const int slot = item == kHomeSlotItem ? 0 : item + 1;
+  if (!ConfirmReplace(slot)) return;
+  m_store->SetLocation(slot, *m_record);
+  SavePlacesNow(this, *m_store);
+  // The new name shows in the slot list and, through onSaved, on the page.
+  FillSlotBox();
+  if (onSaved) onSaved();
 }
 
 bool CLocationDlg::OnCommand(unsigned id) {
@@ -186,5 +217,7 @@ bool CLocationDlg::OnControlNotify(int id, unsigned code) {
 void CLocationDlg::OnOK() { OnSave(); }
 
 void CLocationDlg::OnCancel() {
-  if (UpdateData(true)) EndDialog(IDCANCEL);
+  // The range messages belong to Save: leaving is always possible.
+  TryUpdateData();
+  EndDialog(IDCANCEL);
 }

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/ui/dialog.h"
 
+#include <functional>
 #include <string>
 
 class CComboBox;
@@ -37,16 +38,26 @@ public:
   bool OnControlNotify(int id, unsigned code) override;
   // Enter: Save; the dialog stays open.
   void OnOK() override;
-  // Close, Esc and the close box: hands the values shown back, and ends
-  // unless they are refused.
+  // Close, Esc and the close box: hands the values shown back when they
+  // pass their checks, and ends in any case, without a message.
   void OnCancel() override;
 
   void OnLocationChosen();
   void OnSlotChosen();
+  // Stores the values shown into the slot chosen and saves the places at
+  // once. Replacing another stored place asks first, once for each slot.
   void OnSave();
+
+  // Runs after each Save that stored a place (the page's name list).
+  std::function<void()> onSaved;
 
 private:
   void SelectName();
+  void FillSlotBox();
+  // Whether the user agrees to replace what slot holds with the values
+  // shown: asked when it holds a named place of the user's other than the
+  // one shown.
+  bool ConfirmReplace(int slot);
 
   HKEY m_zoneRoot = nullptr;
   LocationRecord* m_record = nullptr;
@@ -54,4 +65,5 @@ private:
   float m_latitude = 0.0f;
   float m_longitude = 0.0f;
   std::string m_name;
+  bool m_replaceConfirmed[5] = {};
 };

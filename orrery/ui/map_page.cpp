@@ -69,13 +69,18 @@ std::string CMapPage::ApproximateLocalTime(float longitude) const {
 void CMapPage::DoDataExchange(CDataExchange* dx) {
   if (!dx->m_bSaveAndValidate) {
     m_map->GetPosition(m_latitude, m_longitude);
-    m_localTime = ApproximateLocalTime(m_longitude);
+    CheckSelection();
+    m_localTime = LocalTime();
   }
   // The fields show six digits; the position behind them keeps all of its
   // own, so a stored place stays selected with its zone.
   DDX_TextExact(dx, IDC_LATITUDE, m_latitude);
   DDX_TextExact(dx, IDC_LONGITUDE, m_longitude);
   DDX_Text(dx, IDC_LOCAL_TIME, m_localTime);
+  if (dx->m_bSaveAndValidate) CheckSelection();
+}
+
+void CMapPage::CheckSelection() {
   CComboBox* names = GetNameList();
   if (!names) return;
   const LocationRecord* place = PlaceOfItem(names->GetCurSel());
@@ -84,6 +89,17 @@ void CMapPage::DoDataExchange(CDataExchange* dx) {
     names->SetCurSel(-1);
     SetZone("", "");
   }
+}
+
+std::string CMapPage::LocalTime() const {
+  if (!m_zoneKey[0]) return ApproximateLocalTime(m_longitude);
+  // The zone's own time, daylight saving included, instead of the estimate.
+  const CDateTime date = m_doc ? m_doc->GetReportDate() : CDateTime::GetCurrentTime();
+  int bias = 0;
+  ReadTimeZone(m_zoneKey, date, &bias);
+  const CDateTime time = CDateTime::GetCurrentUtcTime() - CDateTimeSpan(0, 0, bias, 0);
+  return time.IsValid() ? time.Format(LoadString(IDS_LOCAL_TIME_FORMAT).c_str())
+                        : ApproximateLocalTime(m_longitude);
 }
 
 bool CMapPage::OnInitDialog() {
@@ -117,14 +133,6 @@ void CMapPage::OnChooseLocation() {
   }
   m_map->SetPosition(m_latitude, m_longitude);
   UpdateData(false);
-  if (!m_zoneKey[0]) return;
-  // The zone's own time, daylight saving included, instead of the estimate.
-  const CDateTime date = m_doc ? m_doc->GetReportDate() : CDateTime::GetCurrentTime();
-  int bias = 0;
-  ReadTimeZone(m_zoneKey, date, &bias);
-  const CDateTime time = CDateTime::GetCurrentUtcTime() - CDateTimeSpan(0, 0, bias, 0);
-  if (time.IsValid())
-    SetDlgItemText(IDC_LOCAL_TIME, ToQ(time.Format(LoadString(IDS_LOCAL_TIME_FORMAT).c_str())));
 }
 
 void CMapPage::OnNamePosition() {
@@ -138,6 +146,13 @@ void CMapPage::OnNamePosition() {
 
   CLocationDlg dialog(this);
   dialog.Prepare(m_places, &working);
+  // A Save shows at once in the name list.
+  dialog.onSaved = [this] {
+    CComboBox* names = GetNameList();
+    const bool selected = names && names->GetCurSel() >= 0;
+    FillNameList(ListName().c_str());
+    if (names && !selected) names->SetCurSel(-1);
+  };
   dialog.DoModal();
 
   m_latitude = working.latitude;

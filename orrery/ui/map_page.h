@@ -53,6 +53,12 @@ public:
   std::string ApproximateLocalTime(float longitude) const;
 
 private:
+  // Drops the name list's selection, and the zone, when the position is no
+  // longer the selected place's.
+  void CheckSelection();
+  // The zone's time at the position shown, or the approximate one without
+  // a zone.
+  std::string LocalTime() const;
   // The stored place of a name list item (0 Home, 1..4), or null.
   const LocationRecord* PlaceOfItem(int item) const;
   // The name list's text, cut as a place's name is handed on.

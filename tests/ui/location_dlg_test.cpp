@@ -9,6 +9,7 @@
 #include "tests/ui/orrery_fixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -85,6 +86,7 @@ TEST_F(LocationDlgTest, ListsTheLocationsSlotsAndZonesSortedWithTheirIndex) {
 
   // The index each item carries names the zone Save stores.
   ChooseZone(kTokyo);
+  OnNextModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
   dialog.SendCommand(IDC_LOCATION_SAVE);
   EXPECT_STREQ(places.GetHome().zoneKey, kTokyoKey);
   EXPECT_STREQ(places.GetHome().zoneName, kTokyo);
@@ -172,23 +174,24 @@ TEST_F(LocationDlgTest, LatitudeAndLongitudeAreCheckedWhenSaving) {
     d.SetDlgItemText(IDC_LOCATION_LATITUDE, c.latitude);
     d.SetDlgItemText(IDC_LOCATION_LONGITUDE, c.longitude);
     if (c.message) {
-      // Neither Close nor Save gets past the message.
-      for (unsigned command : {IDC_LOCATION_CLOSE, IDC_LOCATION_SAVE}) {
-        QString shown;
-        OnNextModal([&](QWidget* w) {
-          auto* box = qobject_cast<QMessageBox*>(w);
-          ASSERT_NE(box, nullptr);
-          shown = box->text();
-          box->button(QMessageBox::Ok)->click();
-        });
-        d.SendCommand(command);
-        EXPECT_EQ(shown, c.message) << command;
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(d.focusWidget(), d.GetDlgItem(c.field));
-      }
+      // Save does not get past the message.
+      QString shown;
+      OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+      });
+      d.SendCommand(IDC_LOCATION_SAVE);
+      EXPECT_EQ(shown, c.message);
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(d.focusWidget(), d.GetDlgItem(c.field));
+      // Close leaves without a word, handing back nothing of the refused values.
+      d.SendCommand(IDC_LOCATION_CLOSE);
+      EXPECT_FALSE(d.isVisible());
       EXPECT_EQ(working.latitude, 5.0f);
+      EXPECT_EQ(working.longitude, 5.0f);
       EXPECT_FALSE(places.IsModified());
-      d.hide();
     } else {
       d.SendCommand(IDC_LOCATION_CLOSE);
       EXPECT_FALSE(d.isVisible());
@@ -215,8 +218,11 @@ TEST_F(LocationDlgTest, SaveWritesTheChosenSlotAndTheDialogStaysOpen) {
   EXPECT_STREQ(home.zoneKey, kLondonKey);
   EXPECT_STREQ(home.zoneName, kLondon);
   EXPECT_STREQ(record.name, "Lisbon");
-  // The slot list keeps the names it was filled with.
-  EXPECT_EQ(dialog.GetSlotBox()->GetLBText(CLocationDlg::kHomeSlotItem), "Home     ");
+  // It is saved at once, and the slot list shows it.
+  EXPECT_FALSE(places.IsModified());
+  EXPECT_STREQ(CLocationStore().GetHome().name, "Lisbon");
+  EXPECT_EQ(dialog.GetSlotBox()->GetLBText(CLocationDlg::kHomeSlotItem), "Home     Lisbon");
+  EXPECT_EQ(dialog.GetSlotBox()->GetCurSel(), CLocationDlg::kHomeSlotItem);
 
   // A stored place goes back into its own slot.
   Choose(dialog.GetLocationBox(), 3);
@@ -228,33 +234,86 @@ TEST_F(LocationDlgTest, SaveWritesTheChosenSlotAndTheDialogStaysOpen) {
   dialog.hide();
 }
 
-TEST_F(LocationDlgTest, ClosingHandsTheShownValuesBackWithoutStoring) {
+TEST_F(LocationDlgTest, ReplacingANamedPlaceAsksOnceAndNoIsTheDefault) {
+  places.SetLocation(0, Place("Berlin", 52.5f, 13.4f, kLondonKey, kLondon));
+  places.SetLocation(2, Place("Oslo", 59.9f, 10.7f));
+  places.Save();
+  Open(Place("Harbour", 12.5f, -3.0f));  // "New", over Home
+  dialog.show();
+  int saves = 0;
+  dialog.onSaved = [&] { ++saves; };
+  // Asks; Enter is No and keeps Berlin.
+  QString text;
+  OnNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  QTest::keyClick(Edit(IDC_LOCATION_NAME), Qt::Key_Return);
+  EXPECT_EQ(text, "Replace the stored place 'Berlin'?");
+  EXPECT_STREQ(places.GetHome().name, "Berlin");
+  EXPECT_EQ(saves, 0);
+  // Yes replaces it; a second Save into that slot does not ask again.
+  OnNextModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+  dialog.SendCommand(IDC_LOCATION_SAVE);
+  EXPECT_STREQ(places.GetHome().name, "New Home");
+  dialog.SetDlgItemText(IDC_LOCATION_NAME, "Harbour");
+  dialog.SendCommand(IDC_LOCATION_SAVE);
+  EXPECT_STREQ(places.GetHome().name, "Harbour");
+  EXPECT_EQ(saves, 2);
+  // A stored place saved under its own name is an edit: no question. Under
+  // another name it replaces the place, and asks.
+  Choose(dialog.GetLocationBox(), 2);
+  dialog.SetDlgItemText(IDC_LOCATION_LATITUDE, "60");
+  dialog.SendCommand(IDC_LOCATION_SAVE);
+  EXPECT_EQ(places.GetLocation(2)->latitude, 60.0f);
+  text.clear();
+  OnNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    text = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  dialog.SetDlgItemText(IDC_LOCATION_NAME, "Bergen");
+  dialog.SendCommand(IDC_LOCATION_SAVE);
+  EXPECT_EQ(text, "Replace the stored place 'Oslo'?");
+  EXPECT_STREQ(places.GetLocation(2)->name, "Oslo");
+  EXPECT_EQ(saves, 3);
+  dialog.hide();
+}
+
+TEST_F(LocationDlgTest, ClosingHandsTheShownValuesBackWithoutStoringAndIsNeverRefused) {
   enum Way { kEsc, kCloseButton, kCloseBox };
-  for (Way way : {kEsc, kCloseButton, kCloseBox}) {
-    SCOPED_TRACE(way);
-    CLocationStore store;
-    LocationRecord working = Place("Harbour", 12.5f, -3.0f);
-    CLocationDlg d;
-    d.Prepare(&store, &working);
-    ASSERT_TRUE(d.Create());
-    d.show();
-    d.SetDlgItemText(IDC_LOCATION_NAME, "Quay");
-    d.SetDlgItemText(IDC_LOCATION_LONGITUDE, "-4.25");
-    const int zone = d.GetZoneBox()->FindStringExact(-1, kTokyo);
-    d.GetZoneBox()->SetCurSel(zone);
-    if (way == kEsc)
-      QTest::keyClick(&d, Qt::Key_Escape);
-    else if (way == kCloseButton)
-      qobject_cast<QPushButton*>(d.GetDlgItem(IDC_LOCATION_CLOSE))->click();
-    else
-      d.close();
-    EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(d.result(), int(IDCANCEL));
-    EXPECT_STREQ(working.name, "Quay");
-    EXPECT_EQ(working.latitude, 12.5f);
-    EXPECT_EQ(working.longitude, -4.25f);
-    EXPECT_STREQ(working.zoneKey, kTokyoKey);
-    EXPECT_FALSE(store.IsModified());
+  for (bool valid : {true, false}) {
+    for (Way way : {kEsc, kCloseButton, kCloseBox}) {
+      SCOPED_TRACE(testing::Message() << way << (valid ? " valid" : " invalid"));
+      CLocationStore store;
+      LocationRecord working = Place("Harbour", 12.5f, -3.0f);
+      CLocationDlg d;
+      d.Prepare(&store, &working);
+      ASSERT_TRUE(d.Create());
+      d.show();
+      d.SetDlgItemText(IDC_LOCATION_NAME, "Quay");
+      d.SetDlgItemText(IDC_LOCATION_LATITUDE, valid ? "12.5" : "95");
+      d.SetDlgItemText(IDC_LOCATION_LONGITUDE, valid ? "-4.25" : "abc");
+      const int zone = d.GetZoneBox()->FindStringExact(-1, kTokyo);
+      d.GetZoneBox()->SetCurSel(zone);
+      if (way == kEsc)
+        QTest::keyClick(&d, Qt::Key_Escape);
+      else if (way == kCloseButton)
+        qobject_cast<QPushButton*>(d.GetDlgItem(IDC_LOCATION_CLOSE))->click();
+      else
+        d.close();
+      // No range message: none is modal, and the dialog is gone.
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      EXPECT_FALSE(d.isVisible());
+      EXPECT_EQ(d.result(), int(IDCANCEL));
+      EXPECT_STREQ(working.name, valid ? "Quay" : "Harbour");
+      EXPECT_EQ(working.latitude, 12.5f);
+      EXPECT_EQ(working.longitude, valid ? -4.25f : -3.0f);
+      EXPECT_STREQ(working.zoneKey, valid ? kTokyoKey : "");
+      EXPECT_FALSE(store.IsModified());
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/ui/orrery_fixture.h"
 
 #include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -105,6 +106,39 @@ TEST_F(MapPageTest, StartsOnHomeWithItsZonesTime) {
   EXPECT_EQ(page().GetMap()->geometry(),
             QRect(QPoint((3 * base.width() + 2) / 4, (7 * base.height() + 4) / 8),
                   QPoint((208 * base.width() + 2) / 4 - 1, (122 * base.height() + 4) / 8 - 1)));
+}
+
+TEST_F(MapPageTest, TheZonesTimeStaysAfterAVisitToAnotherPageAndASaveOfHome) {
+  places.SetLocation(0, Place("Tokyo", 35.68f, 139.69f, kTokyoKey, kTokyo));
+  Open();
+  const std::string tokyo =
+      (CDateTime::GetCurrentUtcTime() + CDateTimeSpan(0, 9, 0, 0)).Format(kTimeFormat);
+  ASSERT_EQ(Field(IDC_LOCAL_TIME), tokyo);
+  ASSERT_TRUE(sheet->SetActivePage(1));  // Dates
+  ASSERT_TRUE(sheet->SetActivePage(kPlacesTab));
+  EXPECT_EQ(names().GetCurSel(), 0);
+  EXPECT_EQ(Field(IDC_LOCAL_TIME), tokyo);
+
+  // Home saved again, on London's zone, through the dialog.
+  int listed = -1;
+  OnNextModal([&](QWidget* w) {
+    auto* dialog = dynamic_cast<CLocationDlg*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetDlgItemText(IDC_LOCATION_NAME, "Greenwich");
+    dialog->GetZoneBox()->SetCurSel(dialog->GetZoneBox()->FindStringExact(-1, kLondon));
+    OnNextModal([](QWidget* ask) {  // "Replace the stored place 'Tokyo'?"
+      qobject_cast<QMessageBox*>(ask)->button(QMessageBox::Yes)->click();
+    });
+    dialog->SendCommand(IDC_LOCATION_SAVE);
+    // The page's list shows the new name while the dialog is still open.
+    listed = names().FindStringExact(-1, "Greenwich");
+    dialog->SendCommand(IDC_LOCATION_CLOSE);
+  });
+  page().SendCommand(IDC_NEW_PLACE);
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(names().currentText(), "Greenwich");
+  EXPECT_STREQ(page().GetZoneKey(), kLondonKey);
+  EXPECT_EQ(Field(IDC_LOCAL_TIME), CDateTime::GetCurrentUtcTime().Format(kTimeFormat));
 }
 
 TEST_F(MapPageTest, MovingTheMarkerDropsThePlaceAndMovesTheTimeByWholeHours) {

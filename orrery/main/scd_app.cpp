@@ -6,6 +6,7 @@
 #include "orrery/res/ui_resources.h"
 #include "orrery/sky/location_store.h"
 #include "orrery/ui/notes_alerts.h"
+#include "orrery/ui/save_now.h"
 #include "orrery/ui/scd_sheet.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -111,35 +112,16 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
       m_doc->GetNoteStore(), [sheet] { sheet->RefreshNotesViews(); }, sheet);
   QObject::connect(sheet, &CScdSheet::notesDirectoryChanged, m_watcher.data(),
                    &CNotesWatcher::Rewatch);
+  // Files that could not be read are told once the first report shows.
+  QTimer::singleShot(0, sheet, [sheet] {
+    if (!QApplication::activeModalWidget()) sheet->ShowNotices();
+  });
   return true;
 }
 
 void CScdApp::SaveNotesAsking() {
-  CNoteStore* notes = m_doc->GetNoteStore();
-  for (;;) {
-    const bool saved = m_doc->SaveChanges();
-    ShowNotesDamage(nullptr, *notes);
-    if (saved) return;
-    if (!notes->SaveFailed()) return;  // only the first name: nothing the user can mend
-    // Without readable settings there is no notes folder; the user was told.
-    if (!notes->HasDirectory()) return;
-    std::string files;
-    const std::string dir = notes->GetDirectory();
-    if (!notes->SaveYearFile()) files = dir + CNoteStore::YearFileName(notes->GetDate().GetYear());
-    if (!notes->SaveAnnualFile())
-      files += (files.empty() ? "" : "\", \"") + dir + CNoteStore::AnnualFileName();
-    if (files.empty()) return;
-    std::string text = LoadString(IDS_NOTES_NOT_SAVED);
-    const size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, files);
-    if (CSessionEnd::IsEnding()) {
-      std::fprintf(stderr, "Orrery: %s\n", text.c_str());
-      return;
-    }
-    if (!qApp || AfxMessageBox(nullptr, ToQ(text), MB_RETRYCANCEL | MB_ICONERROR,
-                               ToQ(LoadString(IDS_APP_TITLE))) != IDRETRY)
-      return;
-  }
+  m_doc->SaveSettings();
+  SaveNotesNow(nullptr, *m_doc->GetNoteStore(), true);
 }
 
 void CScdApp::SavePlacesAsking() {

@@ -59,8 +59,17 @@ const StringResource kStrings[] = {
      "about on the Places page, and choose what the report shows on the Options page."},
     {IDS_NOTES_NOT_SAVED,
      "Your notes could not be saved to the file \"%s\".  Make sure the personal directory "
-     "exists and that you may write to it, then choose Retry; Cancel ends Lumen Almanac "
-     "without saving these notes."},
+     "exists and that you may write to it, then choose Retry, or choose another directory "
+     "for them; Cancel ends Lumen Almanac without saving these notes."},
+    {IDS_NOTES_NOT_SAVED_NOW,
+     "Your notes could not be saved to the file \"%s\".  Make sure the personal directory "
+     "exists and that you may write to it, then choose Retry, or choose another directory "
+     "for them; Cancel keeps them in Lumen Almanac for now, which tries again when it "
+     "closes."},
+    {IDS_CHOOSE_DIRECTORY_BUTTON, "&Choose Directory..."},
+    {IDS_NOTES_NOT_ADOPTED, "Your notes could not be saved in \"%1\".\r\n\r\n%2"},
+    {IDS_SAVE_TYPED_NOTES,
+     "The notes you typed for %1 are not saved yet.  Save them before the dialog closes?"},
     {IDS_NOTES_DAY_NOT_SAVED,
      "Your notes could not be saved to the file \"%s\", so Lumen Almanac stays on this day.  "
      "Make sure the personal directory exists and that you may write to it."},
@@ -87,6 +96,33 @@ const StringResource kStrings[] = {
     {IDS_PLACES_NOT_SAVED,
      "Your places could not be saved.\r\n\r\n%1\r\n\r\nChoose Retry once the settings "
      "may be written again; Cancel ends Lumen Almanac without saving these places."},
+    {IDS_PLACE_NOT_SAVED_NOW,
+     "Your place could not be saved.\r\n\r\n%1\r\n\r\nChoose Retry once the settings "
+     "may be written again; Cancel keeps it in Lumen Almanac for now, which tries again "
+     "when it closes."},
+    {IDS_REPLACE_PLACE, "Replace the stored place '%1'?"},
+    {IDS_OPTIONS_NOT_SAVED,
+     "Your options could not be saved.\r\n\r\n%1\r\n\r\nChoose Retry once the settings "
+     "may be written again; Cancel keeps them in Lumen Almanac for now, which tries again "
+     "when it closes."},
+    {IDS_NOTES_FILE_UNREADABLE,
+     "The notes file \"%1\" cannot be read (%2), so Lumen Almanac shows no notes from it.  "
+     "The file is left as it is."},
+    {IDS_NOTES_FILE_RECOVER,
+     "The notes file \"%1\" is damaged, so Lumen Almanac shows no notes from "
+     "it.\r\n\r\nRecover the months that can still be read?  Yes shows them now and saves "
+     "them in its place, keeping the damaged file beside it; No leaves the file as it is."},
+    {IDS_NOTES_RECOVERED,
+     "%1 of 12 months were recovered from \"%2\" and are shown now.  The damaged file is "
+     "kept as \"%3\"."},
+    {IDS_NOTES_NOT_RECOVERED, "Nothing was recovered from \"%1\": %2"},
+    {IDS_QUOTE_FILE_MISSING,
+     "The quotation file \"%1\" is missing, so the report shows no daily quotation.  Put "
+     "it back, or choose another file on the Options page."},
+    {IDS_QUOTE_FILE_BROKEN,
+     "The quotation file \"%1\" cannot be read, so the report shows no daily quotation.  "
+     "Choose another file on the Options page."},
+    {IDS_QUOTE_FILE_MISSING_MARK, "%1 (missing)"},
     {IDS_NOTES_NOT_MOVED,
      "Your notes were not moved, and your personal directory stays \"%1\".\r\n\r\n%2"},
     {IDS_TIP_CLOSE, "\nClose Lumen Almanac"},

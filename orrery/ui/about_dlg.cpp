@@ -4,13 +4,16 @@
 #include "orrery/quotes/quote_list.h"
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_ids.h"
+#include "orrery/ui/quote_alerts.h"
 #include "platform/strings.h"
 #include "platform/ui/text.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(IDD_ABOUTBOX, parent) {}
 
 void CAboutDlg::Fill(const CQuoteList& quotes, const CNoteStore& notes) {
-  m_quoteTitle = quotes.GetCurrentTitle();
+  m_quoteTitle = quotes.GetCurrent() > 0
+                     ? FromQ(QuoteFileTitle(quotes, quotes.GetCurrent(), quotes.GetCurrentTitle()))
+                     : quotes.GetCurrentTitle();
   m_quoteSubtitle =
       quotes.GetCurrent() != 0 ? quotes.GetCurrentSubtitle() : LoadString(IDS_NO_DAILY_QUOTES);
   m_notesLocation = notes.GetDirectory();

@@ -4,6 +4,7 @@
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/notes_alerts.h"
+#include "orrery/ui/save_now.h"
 #include "platform/strings.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
@@ -144,9 +145,15 @@ void CNoteDlg::ShowDay(unsigned command) {
     return;
   }
   m_caption = day.Format(LoadString(IDS_REPORT_DATE_FORMAT).c_str());
+  // The day left reaches the disk as the user moves on; a failure is told
+  // at Close, which tries again.
+  if (m_store && m_store->SaveChanges()) ShowNotesDamage(this, *m_store);
   LoadDay();
   ShowFields();
-  if (m_store) ShowNotesDamage(this, *m_store);
+  if (m_store && ShowNotesReadFailures(this, *m_store)) {
+    LoadDay();
+    ShowFields();
+  }
 }
 
 bool CNoteDlg::OnCommand(unsigned id) {
@@ -169,7 +176,34 @@ bool CNoteDlg::OnCommand(unsigned id) {
 void CNoteDlg::OnOK() {
   ReadControls();
   StoreDay();
+  if (m_store) SaveNotesNow(this, *m_store);
   EndDialog(IDOK);
+}
+
+bool CNoteDlg::HasUnstoredTyping() {
+  if (!m_store) return false;
+  ReadControls();
+  return m_datedText != m_store->GetDatedText() || m_annualText != m_store->GetAnnualText() ||
+         m_remind != m_store->GetRemind();
+}
+
+void CNoteDlg::OnCancel() {
+  if (!HasUnstoredTyping()) {
+    EndDialog(IDCANCEL);
+    return;
+  }
+  const QString ask = ToQ(LoadString(IDS_SAVE_TYPED_NOTES)).arg(ToQ(m_caption).simplified());
+  switch (AfxMessageBox(this, ask, MB_SAVEDISCARDCANCEL | MB_ICONQUESTION,
+                        ToQ(LoadString(IDS_APP_TITLE)))) {
+    case IDYES:
+      OnOK();
+      break;
+    case IDNO:
+      EndDialog(IDCANCEL);
+      break;
+    default:
+      break;
+  }
 }
 
 bool CNoteDlg::OnContextMenu(QWidget*, const QPoint& pos) {

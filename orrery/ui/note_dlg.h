@@ -31,10 +31,16 @@ public:
   bool OnCommand(unsigned id) override;
   bool OnContextMenu(QWidget* w, const QPoint& pos) override;
   void OnInitMenuPopup(CMenu& menu) override;
-  // Stores the day shown, then ends the dialog with IDOK.
+  // Stores the day shown and saves the notes, then ends the dialog with
+  // IDOK. A failed save is told here, with Retry.
   void OnOK() override;
+  // Esc and the close box: with typing on the day shown that is not stored,
+  // asks whether to save it (Save, Discard, Cancel); otherwise ends at once.
+  void OnCancel() override;
   // What was typed is kept, as at Close.
   void OnEndSession() override { OnOK(); }
+  // The controls show something else than the store holds for the day.
+  bool HasUnstoredTyping();
 
   // Stores the day being left, applies a move, shows the new day. command is
   // one of the menu moves, or 0 when the spin control has already moved.

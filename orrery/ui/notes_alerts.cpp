@@ -31,6 +31,40 @@ void ShowNotesDamage(QWidget* parent, CNoteStore& store) {
   }
 }
 
+bool ShowNotesReadFailures(QWidget* parent, CNoteStore& store) {
+  const QString title = ToQ(LoadString(IDS_APP_TITLE));
+  bool recovered = false;
+  for (const CNoteStore::ReadFailure& failure : store.TakeReadFailures()) {
+    if (CSessionEnd::IsEnding()) {
+      std::fprintf(stderr, "Orrery: the notes file '%s' could not be read (%s)\n",
+                   failure.file.c_str(), failure.reason.c_str());
+      continue;
+    }
+    const QString file = ToQ(failure.file);
+    if (!failure.damaged) {
+      AfxMessageBox(parent,
+                    ToQ(LoadString(IDS_NOTES_FILE_UNREADABLE)).arg(file, ToQ(failure.reason)),
+                    MB_ICONWARNING, title);
+      continue;
+    }
+    if (AfxMessageBox(parent, ToQ(LoadString(IDS_NOTES_FILE_RECOVER)).arg(file),
+                      MB_YESNO | MB_ICONWARNING, title) != IDYES)
+      continue;
+    CNoteStore::Recovery result;
+    recovered = true;  // a failed save still leaves the months in the store
+    if (store.RecoverFile(failure.file, &result)) {
+      AfxMessageBox(parent,
+                    ToQ(LoadString(IDS_NOTES_RECOVERED))
+                        .arg(QString::number(result.months), file, ToQ(result.keptAs)),
+                    MB_ICONINFORMATION, title);
+    } else {
+      AfxMessageBox(parent, ToQ(LoadString(IDS_NOTES_NOT_RECOVERED)).arg(file, ToQ(result.error)),
+                    MB_ICONERROR, title);
+    }
+  }
+  return recovered;
+}
+
 CNotesWatcher::CNotesWatcher(CNoteStore* store, std::function<void()> onChange, QObject* parent)
     : QObject(parent),
       m_store(store),

@@ -16,6 +16,13 @@ class QWidget;
 // ends.
 void ShowNotesDamage(QWidget* parent, CNoteStore& store);
 
+// A message for each notes file the store could not read since the last
+// call (each file once); for a damaged one it offers to recover the months
+// that still read (CNoteStore::RecoverFile) and says what came of it. True
+// when something was recovered: the views must show the notes again.
+// Nothing is asked while the session ends.
+bool ShowNotesReadFailures(QWidget* parent, CNoteStore& store);
+
 // Watches the store's folder and calls onChange once a burst of changes by
 // another writer has settled and the store took them in (CNoteStore::Refresh).
 class CNotesWatcher : public QObject {

@@ -6,6 +6,8 @@
 #include "orrery/report/report_doc.h"
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_ids.h"
+#include "orrery/ui/quote_alerts.h"
+#include "orrery/ui/save_now.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/ddx.h"
@@ -50,7 +52,25 @@ bool COptionPage::OnInitDialog() {
 
 bool COptionPage::OnKillActive() {
   StoreChoices();
+  // What the user chose is on disk once the page is left.
+  if (m_doc) {
+    SaveSettingsNow(this, *m_doc);
+    ShowQuoteFileFailure(this, *m_doc->GetQuoteList());
+  }
+  ApplyStartMode(this);
   return CScdPage::OnKillActive();
+}
+
+void COptionPage::ApplyStartMode(QWidget* parent) {
+  const int mode = m_startMode == 0 ? 0 : m_startMode == 1 ? 1 : 2;
+  if (!m_runKey) return;
+  if (m_runKey->Apply(mode)) {
+    m_toldMode = -1;
+  } else if (m_toldMode != mode) {
+    // Told once for each mode that cannot be stored.
+    m_toldMode = mode;
+    AfxMessageBox(parent, ToQ(LoadString(IDS_NO_REGISTRY_ACCESS)), MB_ICONWARNING);
+  }
 }
 
 void COptionPage::FillList() {
@@ -62,7 +82,7 @@ void COptionPage::FillList() {
   for (int n = 1; quotes; ++n) {
     const std::string title = quotes->GetTitle(n);
     if (title.empty()) break;
-    list->AddString(ToQ(title));
+    list->AddString(QuoteFileTitle(*quotes, n, title));
   }
   list->SetCurSel(quotes ? quotes->GetCurrent() : 0);
   EnableDlgItem(IDC_REMOVE, list->GetCurSel() > 0);
@@ -156,8 +176,6 @@ void COptionPage::OnCreate() {
 
 void COptionPage::OnDestroy() {
   StoreChoices();
-  const int mode = m_startMode == 0 ? 0 : m_startMode == 1 ? 1 : 2;
-  if (m_runKey && !m_runKey->Apply(mode))
-    AfxMessageBox(nullptr, ToQ(LoadString(IDS_NO_REGISTRY_ACCESS)), MB_ICONWARNING);
+  ApplyStartMode(nullptr);
   m_runKey.reset();
 }

@@ -21,6 +21,7 @@ public:
   int GetStartMode() const { return m_startMode; }
 
   bool OnInitDialog() override;
+  // Stores the choices and saves them, with the start mode, at once.
   bool OnKillActive() override;
   bool OnCommand(unsigned id) override;
   bool OnControlNotify(int id, unsigned code) override;
@@ -38,6 +39,10 @@ public:
   void OnCreate();
 
 private:
+  // Makes the Run entry match the start mode; a failure is told once for
+  // each mode, in parent.
+  void ApplyStartMode(QWidget* parent);
+
   std::unique_ptr<CRunKey> m_runKey;
   int m_moon = 0;
   int m_sun = 0;
@@ -45,4 +50,5 @@ private:
   int m_greet = 0;
   std::string m_firstName;
   int m_startMode = -1;
+  int m_toldMode = -1;  // the start mode whose failure was told
 };

@@ -95,6 +95,7 @@ void CReportPage::OnEditNotes() {
 void CReportPage::OnClear() {
   if (CMenuEdit* view = GetView()) view->SetWindowText("");
   if (m_doc) m_doc->ResetToToday();
+  Refresh();  // today's report at once, not at the next visit
 }
 
 void CReportPage::OnCancel() {

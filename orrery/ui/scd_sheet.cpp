@@ -6,6 +6,8 @@
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/about_dlg.h"
 #include "orrery/ui/notes_alerts.h"
+#include "orrery/ui/quote_alerts.h"
+#include "orrery/ui/save_now.h"
 #include "platform/datetime.h"
 #include "platform/strings.h"
 #include "platform/ui/help.h"
@@ -108,9 +110,17 @@ void CScdSheet::SetDocument(CReportDoc* doc) {
   for (int i = 0; i < GetPageCount(); ++i) static_cast<CScdPage*>(GetPage(i))->SetDocument(doc);
 }
 
+void CScdSheet::ShowNotices() {
+  if (!m_doc) return;
+  CNoteStore& notes = *m_doc->GetNoteStore();
+  if (ShowNotesReadFailures(this, notes)) RefreshNotesViews();
+  ShowNotesDamage(this, notes);
+  ShowQuoteFileFailure(this, *m_doc->GetQuoteList());
+}
+
 void CScdSheet::OnTimer(unsigned) {
-  // A save into a damaged notes file may have happened anywhere.
-  if (m_doc && !QApplication::activeModalWidget()) ShowNotesDamage(this, *m_doc->GetNoteStore());
+  // A file may have been read, or kept aside at a save, anywhere.
+  if (!QApplication::activeModalWidget()) ShowNotices();
   if (!isMinimized())
     SetDateLine(CDateTime::GetCurrentTime().Format(LoadString(IDS_DATE_LINE_FORMAT).c_str()));
 }
@@ -165,6 +175,7 @@ void CScdSheet::ChoosePersonalDirectory() {
       }
       ShowNotesDamage(this, notes);
       RefreshNotesViews();
+      SaveSettingsNow(this, *m_doc);  // the folder's path
       return;
     }
   }
@@ -172,6 +183,7 @@ void CScdSheet::ChoosePersonalDirectory() {
   ShowNotesDamage(this, notes);
   if (changed) {
     RefreshNotesViews();
+    SaveSettingsNow(this, *m_doc);  // the folder's path
     return;
   }
   // The notes of the old directory could not be saved, so it stays.

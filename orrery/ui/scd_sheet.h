@@ -44,6 +44,11 @@ public:
   // Shows the notes again after they changed under the pages (another
   // writer, another folder).
   void RefreshNotesViews();
+  // Tells what went wrong with the files since the last call: notes files
+  // that cannot be read (offering to recover a damaged one) or were kept
+  // aside, a quotation file that cannot be loaded. Start-up and the timer
+  // call it while no other window is modal.
+  void ShowNotices();
   void ShowAbout();
 
   CReportPage& GetReportPage() { return m_reportPage; }

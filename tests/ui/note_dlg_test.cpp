@@ -4,6 +4,7 @@
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/note_dlg.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/shell.h"
 #include "platform/ui/spin_button.h"
 #include "tests/ui/orrery_fixture.h"
 
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -120,24 +122,116 @@ TEST_F(NoteDlgTest, TodayAfter200DaysStartsTheRangeAgainFromToday) {
   EXPECT_EQ(store.GetDate().GetDate(), CDateTime::GetCurrentTime().AddDays(364).GetDate());
 }
 
-TEST_F(NoteDlgTest, EscDiscardsOnlyTheDayShownAndCloseStoresIt) {
+TEST_F(NoteDlgTest, CloseStoresTheDayShownAndSavesItAtOnce) {
   Open(kMarch5);
   Type("left earlier", "", false);
   dialog.SendCommand(ID_NOTES_NEXT_DAY);
-  Type("typed, then Esc", "", false);
-  QTest::keyClick(&dialog, Qt::Key_Escape);
-  EXPECT_EQ(dialog.result(), int(IDCANCEL));
-  EXPECT_EQ(DatedOn(kMarch5), "left earlier");
-  EXPECT_EQ(DatedOn(kMarch5.AddDays(1)), "");
+  // The day left is on disk as the user moves on.
+  CNoteStore other;
+  other.SetDate(kMarch5);
+  EXPECT_EQ(other.GetDatedText(), "left earlier");
+  dialog.SetDlgItemText(IDC_DATED_NOTES, "line one\nline two");
+  dialog.SendCommand(IDC_NOTES_CLOSE);
+  EXPECT_EQ(dialog.result(), int(IDOK));
+  EXPECT_EQ(DatedOn(kMarch5.AddDays(1)), "line one\r\nline two");
+  EXPECT_TRUE(store.GetUnsavedFiles().empty());
+  CNoteStore reader;
+  reader.SetDate(kMarch5.AddDays(1));
+  EXPECT_EQ(reader.GetDatedText(), "line one\r\nline two");
+}
 
-  CNoteDlg again;
-  again.SetStore(&store);
-  store.SetDate(kMarch5);
-  ASSERT_TRUE(again.Create());
-  again.SetDlgItemText(IDC_DATED_NOTES, "line one\nline two");
-  again.SendCommand(IDC_NOTES_CLOSE);
-  EXPECT_EQ(again.result(), int(IDOK));
-  EXPECT_EQ(DatedOn(kMarch5), "line one\r\nline two");
+TEST_F(NoteDlgTest, EscAfterTypingAsksWhetherToSaveAndEachAnswerDoesWhatItSays) {
+  struct Case {
+    QMessageBox::StandardButton answer;  // NoButton: Enter
+    bool closes;
+    const char* stored;
+  } cases[] = {
+      {QMessageBox::Cancel, false, ""},
+      {QMessageBox::Discard, true, ""},
+      {QMessageBox::Save, true, "typed, then Esc"},
+      {QMessageBox::NoButton, true, "typed, then Esc"},
+  };
+  for (const Case& c : cases) {
+    store.SetDate(kMarch5);
+    store.SetDatedText("");
+    store.SaveChanges();
+    CNoteDlg dlg;
+    dlg.SetStore(&store);
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.SetDlgItemText(IDC_DATED_NOTES, "typed, then Esc");
+    QString text;
+    QMessageBox::StandardButton preset = QMessageBox::NoButton;
+    OnNextModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      preset = box->standardButton(box->defaultButton());
+      if (c.answer == QMessageBox::NoButton)
+        QTest::keyClick(box, Qt::Key_Return);
+      else
+        box->button(c.answer)->click();
+    });
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(text,
+              "The notes you typed for 05 March 2005 Saturday are not saved yet.  Save "
+              "them before the dialog closes?");
+    EXPECT_EQ(preset, QMessageBox::Save);
+    EXPECT_EQ(dlg.isVisible(), !c.closes) << c.answer;
+    EXPECT_EQ(DatedOn(kMarch5), c.stored) << c.answer;
+    if (c.answer == QMessageBox::Cancel) {
+      EXPECT_EQ(dlg.GetDlgItemText(IDC_DATED_NOTES), "typed, then Esc");
+    }
+    CNoteStore reader;
+    reader.SetDate(kMarch5);
+    EXPECT_EQ(reader.GetDatedText(), c.stored) << c.answer;
+    dlg.EndDialog(IDCANCEL);
+  }
+
+  // With nothing typed (the day as it was shown), Esc closes at once.
+  Open(kMarch5);
+  dialog.show();
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), int(IDCANCEL));
+}
+
+TEST_F(NoteDlgTest, ASaveThatFailsAtCloseOffersRetryAndAnotherDirectory) {
+  Open(kMarch5);
+  Type("precious", "", false);
+  // The personal directory is gone and a file stands in its place.
+  std::filesystem::remove_all(notesDir.path());
+  WriteFileBytes(notesDir.path(), "not a folder");
+  TempDir elsewhere;
+  SetFolderBrowserForTesting(
+      [&](const QString&, const std::string&) { return std::optional(elsewhere.path()); });
+  QString text;
+  OnNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    // Retry first: it fails again and asks again.
+    OnNextModal([&](QWidget* again) {
+      auto* box2 = qobject_cast<QMessageBox*>(again);
+      ASSERT_NE(box2, nullptr);
+      for (QAbstractButton* b : box2->buttons())
+        if (b->text() == "&Choose Directory...") b->click();
+    });
+    box->button(QMessageBox::Retry)->click();
+  });
+  dialog.SendCommand(IDC_NOTES_CLOSE);
+  SetFolderBrowserForTesting(nullptr);
+  EXPECT_TRUE(text.startsWith(QString::fromStdString(
+      "Your notes could not be saved to the file \"" + notesDir.file("Year2005.scd") + "\"")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("Cancel keeps them in Lumen Almanac for now")) << text.toStdString();
+  EXPECT_EQ(dialog.result(), int(IDOK));
+  EXPECT_EQ(store.GetDirectory(), elsewhere.path() + "/");
+  EXPECT_TRUE(store.GetUnsavedFiles().empty());
+  CNoteStore reader;
+  reader.SetDate(kMarch5);
+  EXPECT_EQ(reader.GetDatedText(), "precious");
+  std::filesystem::remove(notesDir.path());
 }
 
 TEST_F(NoteDlgTest, MovingIntoTheNextYearSavesTheOldYear) {
@@ -241,5 +335,5 @@ TEST_F(NoteDlgTest, ArrowAndPageKeysMoveTheDayOutsideTheNotesBoxesWhereReturnMak
     EXPECT_EQ(dialog.GetDlgItemText(id), "a\nb") << id;
   }
   EXPECT_TRUE(dialog.isVisible());
-  dialog.reject();
+  dialog.EndDialog(IDCANCEL);
 }

@@ -92,13 +92,16 @@ TEST_F(ReportPageTest, ButtonsHaveTooltips) {
   EXPECT_TRUE(page().GetDlgItem(IDC_REPORT_VIEW)->toolTip().isEmpty());
 }
 
-TEST_F(ReportPageTest, ClearEmptiesTheViewUntilTheNextActivation) {
+TEST_F(ReportPageTest, ClearShowsTodaysReportAtOnce) {
   Doc().SetReportDate(7, 4, 2030);
-  page().SendCommand(IDC_CLEAR);
-  EXPECT_TRUE(Text().isEmpty());
   Reactivate();
-  EXPECT_FALSE(Text().isEmpty());
-  EXPECT_FALSE(Text().contains("2030"));
+  ASSERT_TRUE(Text().contains("2030"));
+  page().SendCommand(IDC_CLEAR);
+  const QString cleared = Text();
+  EXPECT_FALSE(cleared.isEmpty());
+  EXPECT_FALSE(cleared.contains("2030"));
+  Reactivate();
+  EXPECT_EQ(Text(), cleared);
 }
 
 TEST_F(ReportPageTest, PopupMenuGreysCopyAndSelectAllAndMakesEditNotesBold) {

@@ -457,7 +457,8 @@ bool CNoteStore::RecoverFile(const std::string& path, Recovery* result) {
     NotesLock lock(m_directory, NotesLock::shared);
     r.months = SalvageNotesFile(path, salvaged, &r.error);
   }
-  if (r.months < 0) {
+  if (r.months <= 0) {
+    if (r.months == 0) r.error = "not even its first month can be read; it is left as it is";
     r.months = 0;
     return done(false);
   }
@@ -484,13 +485,13 @@ bool CNoteStore::RecoverFile(const std::string& path, Recovery* result) {
     CFile reader;
     CUseNote disk;
     if (ReadNotesFile(reader, path, disk) != NotesRead::damaged) {
-      r.error = "'" + path + "' is no longer damaged";
+      r.error = "it can be read whole again";
       return done(false);
     }
   }
   r.keptAs = KeepAside(path);
   if (r.keptAs.empty()) {
-    r.error = "cannot move '" + path + "' aside: " + std::strerror(errno);
+    r.error = std::string("it cannot be moved aside: ") + std::strerror(errno);
     return done(false);
   }
   if (!WriteNewNotesFile(path, salvaged, &r.error)) {

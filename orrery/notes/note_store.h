@@ -147,7 +147,8 @@ public:
   // read whole (SalvageNotesFile): the file is kept aside (KeepAside) and a
   // new one holds those months. For the store's own year or the annual
   // file, the store's unsaved changes stay over them and the store shows
-  // them at once. False, with result->error set, when nothing was done.
+  // them at once. False, with result->error set, when nothing was done
+  // (not even January reads whole, or the file reads again).
   bool RecoverFile(const std::string& path, Recovery* result);
 
   // Re-reads each kind whose file changed on disk since it was last read or

@@ -115,7 +115,7 @@ const StringResource kStrings[] = {
     {IDS_NOTES_RECOVERED,
      "%1 of 12 months were recovered from \"%2\" and are shown now.  The damaged file is "
      "kept as \"%3\"."},
-    {IDS_NOTES_NOT_RECOVERED, "Nothing was recovered from \"%1\": %2"},
+    {IDS_NOTES_NOT_RECOVERED, "Nothing was recovered from \"%1\": %2."},
     {IDS_QUOTE_FILE_MISSING,
      "The quotation file \"%1\" is missing, so the report shows no daily quotation.  Put "
      "it back, or choose another file on the Options page."},

@@ -149,9 +149,9 @@ void CMapPage::OnNamePosition() {
   // A Save shows at once in the name list.
   dialog.onSaved = [this] {
     CComboBox* names = GetNameList();
-    const bool selected = names && names->GetCurSel() >= 0;
-    FillNameList(ListName().c_str());
-    if (names && !selected) names->SetCurSel(-1);
+    const int selected = names ? names->GetCurSel() : -1;
+    FillNameList();
+    if (names) names->SetCurSel(selected);
   };
   dialog.DoModal();
 

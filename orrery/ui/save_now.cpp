@@ -101,7 +101,8 @@ bool SavePlacesNow(QWidget* parent, CLocationStore& places) {
                    places.GetSaveError().c_str());
       return false;
     }
-    if (AfxMessageBox(parent, ToQ(LoadString(IDS_PLACE_NOT_SAVED_NOW)).arg(ToQ(places.GetSaveError())),
+    if (AfxMessageBox(parent,
+                      ToQ(LoadString(IDS_PLACE_NOT_SAVED_NOW)).arg(ToQ(places.GetSaveError())),
                       MB_RETRYCANCEL | MB_ICONERROR, Title()) != IDRETRY)
       return false;
   }

@@ -317,9 +317,14 @@ TEST_F(NoteStoreTest, RecoveringADamagedFileKeepsItAsideAndShowsTheWholeMonths) 
 
   // Nothing to recover: a file that reads, or none.
   EXPECT_FALSE(store.RecoverFile(dir.file("Year2004.scd"), &result));
-  EXPECT_NE(result.error.find("no longer damaged"), std::string::npos) << result.error;
+  EXPECT_EQ(result.error, "it can be read whole again");
   EXPECT_FALSE(store.RecoverFile(dir.file("Year1999.scd"), &result));
   EXPECT_NE(result.error.find("no such file"), std::string::npos) << result.error;
+  // Nothing that reads: the file stays as it is.
+  WriteFileBytes(dir.file("Year2003.scd"), "no notes");
+  EXPECT_FALSE(store.RecoverFile(dir.file("Year2003.scd"), &result));
+  EXPECT_EQ(result.error, "not even its first month can be read; it is left as it is");
+  EXPECT_EQ(ReadFileBytes(dir.file("Year2003.scd")), "no notes");
 }
 
 TEST_F(NoteStoreTest, AnotherFolderTakesTheChangesAndTheOldOneStaysAsItWas) {

@@ -113,8 +113,9 @@ TEST_F(ToldAtOnceTest, APlaceThatCannotBeSavedIsToldInTheDialogWithRetry) {
   ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts[0].startsWith("Your place could not be saved.\r\n\r\nthe settings file '"))
       << texts[0].toStdString();
-  EXPECT_TRUE(texts[0].endsWith("Cancel keeps it in Lumen Almanac for now, which tries "
-                                     "again when it closes."));
+  EXPECT_TRUE(
+      texts[0].endsWith("Cancel keeps it in Lumen Almanac for now, which tries "
+                        "again when it closes."));
   EXPECT_TRUE(inDialog);
   EXPECT_STREQ(CLocationStore().GetHome().name, "Porto");  // on disk before the exit
   EXPECT_FALSE(app.GetPlaces()->IsModified());
@@ -173,7 +174,8 @@ TEST_F(ToldAtOnceTest, ADamagedNotesFileIsToldAtStartAndItsWholeMonthsRecoveredA
   EXPECT_EQ(ReadFileBytes(kept), cut);
   EXPECT_EQ(told.texts[1].toStdString(), "5 of 12 months were recovered from \"" + file +
                                              "\" and are shown now.  The damaged file is kept "
-                                             "as \"" + kept + "\".");
+                                             "as \"" +
+                                             kept + "\".");
   EXPECT_TRUE(Report().contains("Month 3")) << Report().toStdString();
   CNoteStore reader;
   reader.SetDate(CDateTime(2026, 5, 10));

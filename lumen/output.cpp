@@ -59,16 +59,21 @@ void PrintText(const std::string& text, std::FILE* stream) {
   if (out.empty() || out.back() != '\n') std::fputc('\n', stream);
 }
 
+// Paths come from the settings, which another file may have written: shown
+// through the terminal's filter.
 void ReportReadFailures(CNoteStore& store) {
   for (const CNoteStore::ReadFailure& f : store.TakeReadFailures())
-    std::fprintf(stderr, "lumen: the notes file '%s' could not be read (%s); it shows no notes%s\n",
-                 f.file.c_str(), f.reason.c_str(),
-                 f.damaged ? " ('lumen notes salvage' recovers its whole months)" : "");
+    PrintText("lumen: the notes file '" + f.file + "' could not be read (" + f.reason +
+                  "); it shows no notes" +
+                  (f.damaged ? " ('lumen notes salvage' recovers its whole months)" : ""),
+              stderr);
 }
 
 void ReportQuoteFailure(CQuoteList& quotes) {
   const CQuoteList::LoadFailure failure = quotes.TakeLoadFailure();
   if (failure.path.empty()) return;
-  std::fprintf(stderr, "lumen: the quotation file '%s' %s; the report shows no quotation\n",
-               failure.path.c_str(), failure.missing ? "is missing" : "cannot be read");
+  PrintText("lumen: the quotation file '" + failure.path + "' " +
+                (failure.missing ? "is missing" : "cannot be read") +
+                "; the report shows no quotation",
+            stderr);
 }

@@ -70,6 +70,11 @@ std::string UnreadableReason(const std::string& path) {
   return {};
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool SameDirectory(const std::string& a, const std::string& b) {
   struct stat sa {};
   struct stat sb {};
@@ -404,18 +409,14 @@ bool CNoteStore::AdoptDirectory(const std::string& path, std::string* error) {
     return false;
   };
   if (error) error->clear();
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return fail("'" + path + "' is not a folder");
+  if (!IsFolder(path)) return fail("'" + path + "' is not a folder");
   const std::string to = WithSeparator(path);
   if (HasDirectory() && !SameDirectory(m_directory, path) && !HasNotesFiles(path)) {
     // The notes that are saved already come along; the old folder keeps its
     // files (it may not be written).
     std::vector<std::string> names, copied;
-    ListDirectory(m_directory, &names);
-    const std::string annual = AnnualFileName();
+    ListNotesFiles(m_directory, &names);
     for (const std::string& name : names) {
-      if (name != annual && !IsYearFileName(name)) continue;
       const int err = CopyNewFile(m_directory + name, to + name);
       if (err != 0) {
         for (const std::string& done : copied) std::remove((to + done).c_str());
@@ -547,13 +548,18 @@ bool CNoteStore::Refresh() {
   return dated || annual;
 }
 
-bool CNoteStore::HasNotesFiles(const std::string& dir) {
+bool CNoteStore::ListNotesFiles(const std::string& dir, std::vector<std::string>* files) {
   std::vector<std::string> names;
   if (dir.empty() || !ListDirectory(dir, &names)) return false;
   const std::string annual = AnnualFileName();
   for (const std::string& name : names)
-    if (name == annual || IsYearFileName(name)) return true;
-  return false;
+    if (name == annual || IsYearFileName(name)) files->push_back(name);
+  return true;
+}
+
+bool CNoteStore::HasNotesFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  return ListNotesFiles(dir, &files) && !files.empty();
 }
 
 bool CNoteStore::MovePersonalDirectory(const std::string& path, std::string* error) {
@@ -564,9 +570,7 @@ bool CNoteStore::MovePersonalDirectory(const std::string& path, std::string* err
   if (error) error->clear();
   if (path.empty()) return fail("no folder was given");
   if (!HasDirectory()) return fail("there is no notes folder to move from");
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return fail("'" + path + "' is not a folder");
+  if (!IsFolder(path)) return fail("'" + path + "' is not a folder");
   if (SameDirectory(m_directory, path))
     return SetPersonalDirectory(path) || fail("the notes could not be saved");
   if (!SaveChanges()) return fail("the notes could not be saved in '" + m_directory + "'");
@@ -575,11 +579,8 @@ bool CNoteStore::MovePersonalDirectory(const std::string& path, std::string* err
   {
     // No save into the old folder while its files leave it.
     NotesLock lock(m_directory, NotesLock::exclusive);
-    std::vector<std::string> names, files;
-    if (!ListDirectory(m_directory, &names)) return fail("cannot list '" + m_directory + "'");
-    const std::string annual = AnnualFileName();
-    for (const std::string& name : names)
-      if (name == annual || IsYearFileName(name)) files.push_back(name);
+    std::vector<std::string> files;
+    if (!ListNotesFiles(m_directory, &files)) return fail("cannot list '" + m_directory + "'");
     for (const std::string& name : files) {
       struct stat taken {};
       if (lstat((to + name).c_str(), &taken) == 0)

@@ -178,6 +178,9 @@ private:
   bool SaveKind(const std::string& path, CFile& handle, CUseNote& notes, Seen& seen);
   bool RefreshKind(const std::string& path, CFile& handle, CUseNote& notes, Seen& seen);
   static bool IsYearFileName(const std::string& name);
+  // The names of the notes files in dir (year files and the annual file);
+  // false when dir cannot be listed.
+  static bool ListNotesFiles(const std::string& dir, std::vector<std::string>* files);
 
   std::string YearPath(int year) const;
   // Reads a year's dated notes into notes without touching the store's own;

@@ -37,6 +37,9 @@ int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QStr
                   const QString& extra) {
   QMessageBox box(owner);
   box.setWindowTitle(caption.isEmpty() ? AppTitle() : caption);
+  // Texts quote file names and titles that others may have written: never
+  // read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(text);
   switch (type & 0xF0) {
     case MB_ICONERROR:

@@ -326,18 +326,12 @@ bool CWndHost::OnCommand(unsigned) { return false; }
 
 bool CWndHost::OnControlNotify(int, unsigned) { return false; }
 
-bool CWndHost::UpdateData(bool saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  try {
-    DoDataExchange(&dx);
-  } catch (const CDataExchange::Failure&) {
-    return false;
-  }
-  return true;
-}
+bool CWndHost::UpdateData(bool saveAndValidate) { return Exchange(saveAndValidate, false); }
 
-bool CWndHost::TryUpdateData() {
-  CDataExchange dx(this, true, true);
+bool CWndHost::TryUpdateData() { return Exchange(true, true); }
+
+bool CWndHost::Exchange(bool saveAndValidate, bool quiet) {
+  CDataExchange dx(this, saveAndValidate, quiet);
   try {
     DoDataExchange(&dx);
   } catch (const CDataExchange::Failure&) {

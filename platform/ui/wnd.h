@@ -112,6 +112,8 @@ protected:
   void SetBareHelpTopics(bool bare) { m_bareHelpTopics = bare; }
 
 private:
+  // DoDataExchange; false when a check failed.
+  bool Exchange(bool saveAndValidate, bool quiet);
   // The number WinHelp gets for a topic: kHelpTopicBase + topic, or the
   // bare topic (SetBareHelpTopics).
   unsigned long HelpTopicContext(unsigned long topic) const;

@@ -6,8 +6,14 @@
 #include "platform/archive.h"
 #include "platform/datetime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The longest text of one day of notes, in bytes (64 KiB). Every writer
+// stops or refuses there: the Notes dialog, `notes set`, the import, sync.
+// A longer text written by something else still reads whole.
+inline constexpr std::size_t kMaxNoteLength = 65536;
 
 class CUseNote {
 public:

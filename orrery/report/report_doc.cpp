@@ -1,5 +1,6 @@
 #include "orrery/report/report_doc.h"
 
+#include "orrery/report/shown_note.h"
 #include "orrery/res/resource.h"
 #include "orrery/sky/time_zones.h"
 #include "platform/registry.h"
@@ -90,11 +91,11 @@ std::string CReportDoc::Compose() {
   const bool today = MoveNotesToNow();
   std::string body;
   m_datedShown = today ? m_notes.GetDatedText() : std::string();
-  if (!m_datedShown.empty()) body = m_datedShown + kCrLf;
+  if (!m_datedShown.empty()) body = ShownNote(m_datedShown) + kCrLf;
   m_annualShown = today ? m_notes.GetAnnualText() : std::string();
-  if (!m_annualShown.empty()) body += m_annualShown + kCrLf;
+  if (!m_annualShown.empty()) body += ShownNote(m_annualShown) + kCrLf;
   const std::string reminders = today ? m_notes.GetReminders() : std::string();
-  if (!reminders.empty()) body += reminders + kCrLf;
+  if (!reminders.empty()) body += ShownNote(reminders) + kCrLf;
   if (!body.empty()) body += kCrLf;
 
   head += body + SkySection(false);

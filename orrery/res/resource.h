@@ -55,6 +55,8 @@ enum : unsigned {
   IDS_QUOTE_FILE_MISSING = 2028,
   IDS_QUOTE_FILE_BROKEN = 2029,
   IDS_QUOTE_FILE_MISSING_MARK = 2030,
+  IDS_NOTE_SHORTENED = 2040,
+  IDS_NOTE_NOT_EDITABLE = 2041,
   // Tooltips of the pages' controls: "prompt\ntip", numbered as the control.
   IDS_TIP_CLOSE = 2,
   IDS_TIP_CLEAR = 1000,

@@ -105,6 +105,10 @@ const StringResource kStrings[] = {
      "Your options could not be saved.\r\n\r\n%1\r\n\r\nChoose Retry once the settings "
      "may be written again; Cancel keeps them in Lumen Almanac for now, which tries again "
      "when it closes."},
+    {IDS_NOTE_SHORTENED, "[... %s more bytes of this note are not shown here]"},
+    {IDS_NOTE_NOT_EDITABLE,
+     "[... %s more bytes not shown.  This note is longer than the 65,536 bytes Lumen Almanac "
+     "edits, so it is shown read-only and kept as it is.]"},
     {IDS_NOTES_FILE_UNREADABLE,
      "The notes file \"%1\" cannot be read (%2), so Lumen Almanac shows no notes from it.  "
      "The file is left as it is."},

@@ -3,6 +3,7 @@
 #include "orrery/notes/note_store.h"
 #include "orrery/quotes/quote_list.h"
 #include "orrery/report/report_doc.h"
+#include "orrery/report/shown_note.h"
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/menu_edit.h"
 #include "orrery/ui/msacal70.h"
@@ -115,12 +116,12 @@ void CDatePage::UpdateNotesView() {
     m_store->SetDate(date);
     m_quotes->SetDate(date);
   }
-  std::string text = m_store->GetDatedText();
+  std::string text = ShownNote(m_store->GetDatedText());
   if (!text.empty()) text += kBlankLine;
-  const std::string annual = m_store->GetAnnualText();
+  const std::string annual = ShownNote(m_store->GetAnnualText());
   text += annual;
   if (!annual.empty()) text += kBlankLine;
-  const std::string reminders = m_store->GetReminders();
+  const std::string reminders = ShownNote(m_store->GetReminders());
   text += reminders;
   if (!reminders.empty()) text += kBlankLine;
   if (m_showQuotations) text += m_quotes->GetDailyQuote();

@@ -1,11 +1,13 @@
 #include "orrery/ui/note_dlg.h"
 
 #include "orrery/notes/note_store.h"
+#include "orrery/report/shown_note.h"
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/notes_alerts.h"
 #include "orrery/ui/save_now.h"
 #include "platform/strings.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/spin_button.h"
@@ -42,6 +44,8 @@ bool CNoteDlg::OnInitDialog() {
   }
   for (int id : {IDC_NOTES_CAPTION, IDC_REMIND, IDC_NOTES_CLOSE, IDC_DAY_SPIN})
     if (QWidget* w = GetDlgItem(id)) w->installEventFilter(this);
+  for (int id : {IDC_DATED_NOTES, IDC_ANNUAL_NOTES})
+    if (auto* edit = qobject_cast<CEdit*>(GetDlgItem(id))) edit->SetLimitText(kMaxNoteLength);
   if (CSpinButton* spin = GetSpin()) {
     spin->SetRange(-kMaxOffset, kMaxOffset);
     spin->SetPos(0);
@@ -88,11 +92,21 @@ void CNoteDlg::ReadControls() {
   if (ok && offset >= -kMaxOffset && offset <= kMaxOffset) m_dayOffset = offset;
 }
 
+// A note longer than the dialog edits (written by something else) is shown
+// shortened and read-only; left as shown, it keeps its bytes (ReadText).
+QString CNoteDlg::ShowText(int id, const std::string& text) {
+  const bool tooLong = text.size() > kMaxNoteLength;
+  auto* edit = qobject_cast<QPlainTextEdit*>(GetDlgItem(id));
+  if (edit) edit->setReadOnly(tooLong);
+  const QString shown =
+      FromCrLf(tooLong ? ShownNote(text, IDS_NOTE_NOT_EDITABLE, kMaxNoteLength) : text);
+  SetDlgItemText(id, shown);
+  return shown;
+}
+
 void CNoteDlg::ShowFields() {
-  m_shownDated = FromCrLf(m_datedText);
-  m_shownAnnual = FromCrLf(m_annualText);
-  SetDlgItemText(IDC_DATED_NOTES, m_shownDated);
-  SetDlgItemText(IDC_ANNUAL_NOTES, m_shownAnnual);
+  m_shownDated = ShowText(IDC_DATED_NOTES, m_datedText);
+  m_shownAnnual = ShowText(IDC_ANNUAL_NOTES, m_annualText);
   CheckDlgButton(IDC_REMIND, m_remind != 0);
   SetDlgItemText(IDC_NOTES_CAPTION, ToQ(m_caption));
   if (CSpinButton* spin = GetSpin())

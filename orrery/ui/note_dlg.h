@@ -55,6 +55,7 @@ protected:
 private:
   bool StepByKey(int key);
   void ReadText(int id, QString& shown, std::string& text);
+  QString ShowText(int id, const std::string& text);
   void ReadControls();
   void ShowFields();
   void LoadDay();

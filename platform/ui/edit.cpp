@@ -2,8 +2,12 @@
 
 #include "platform/ui/text.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -103,4 +107,62 @@ void CEdit::FitWholeLines() {
   if (m_wholeLines && line > 0 && text > line)
     spare = static_cast<int>(text - std::floor(text / line) * line + margin);
   if (viewportMargins().bottom() != spare) setViewportMargins(0, 0, 0, spare);
+}
+
+QString CEdit::Fitting(const QString& text) const {
+  const std::size_t now = ToCrLf(DocumentText(*document())).size();
+  const std::size_t selected = ToCrLf(textCursor().selectedText()).size();
+  const std::size_t kept = now - std::min(now, selected);
+  std::size_t room = kept < m_limit ? m_limit - kept : 0;
+  qsizetype n = 0;
+  while (n < text.size()) {
+    const qsizetype length = text[n].isHighSurrogate() && n + 1 < text.size() ? 2 : 1;
+    const std::size_t bytes = ToCrLf(text.mid(n, length)).size();
+    if (bytes > room) break;
+    room -= bytes;
+    n += length;
+  }
+  return text.left(n);
+}
+
+void CEdit::keyPressEvent(QKeyEvent* event) {
+  if (m_limit && !isReadOnly() && !(event->modifiers() & Qt::ControlModifier)) {
+    QString typed;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+      typed = QStringLiteral("\n");
+    else if (!event->text().isEmpty() && event->text()[0].isPrint())
+      typed = event->text();
+    if (!typed.isEmpty() && Fitting(typed).size() < typed.size()) {
+      QApplication::beep();
+      event->accept();
+      return;
+    }
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void CEdit::inputMethodEvent(QInputMethodEvent* event) {
+  const QString commit = event->commitString();
+  if (m_limit && !isReadOnly() && !commit.isEmpty()) {
+    const QString fitting = Fitting(commit);
+    if (fitting.size() < commit.size()) {
+      QApplication::beep();
+      QInputMethodEvent cut(event->preeditString(), event->attributes());
+      cut.setCommitString(fitting, event->replacementStart(), event->replacementLength());
+      QPlainTextEdit::inputMethodEvent(&cut);
+      return;
+    }
+  }
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+void CEdit::insertFromMimeData(const QMimeData* source) {
+  if (!m_limit || !source || !source->hasText()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  const QString text = source->text();
+  const QString fitting = Fitting(text);
+  if (fitting.size() < text.size()) QApplication::beep();
+  if (!fitting.isEmpty()) insertPlainText(fitting);
 }

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 
+#include <cstddef>
 #include <string>
 
 class CEdit : public QPlainTextEdit {
@@ -35,12 +36,23 @@ public:
   // Shows only whole lines: the space under the last one stays blank rather
   // than showing half a line.
   void SetWholeLines(bool whole);
+  // Stops typing, pasting and dropping at bytes of GetWindowText(), as the
+  // system's edit control stops at its text limit: what would pass it is
+  // left out, with a beep. 0: no limit. Text the program sets is not cut.
+  void SetLimitText(std::size_t bytes) { m_limit = bytes; }
+  std::size_t GetLimitText() const { return m_limit; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
 private:
   void FitWholeLines();
+  // The longest beginning of text that fits in place of the selection.
+  QString Fitting(const QString& text) const;
   bool m_wholeLines = false;
+  std::size_t m_limit = 0;
 };

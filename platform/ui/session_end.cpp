@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -18,9 +19,18 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_pipe[2] = {-1, -1};
 bool g_ending = false;
 struct sigaction g_previous[3];
+// Set once an event loop has run: before that (the windows are still being
+// made and nothing is typed yet) a signal ends the program at once, as if
+// it were not taken over, rather than wait for a loop that has not started.
+volatile sig_atomic_t g_loopRunning = 0;
 
 // Only a write: everything else happens in the event loop.
 void OnSignal(int number) {
+  if (!g_loopRunning) {
+    signal(number, SIG_DFL);
+    raise(number);
+    return;
+  }
   const int saved = errno;
   const char byte = static_cast<char>(number);
   (void)!write(g_pipe[1], &byte, 1);
@@ -45,6 +55,7 @@ CSessionEnd::CSessionEnd(std::function<void()> onEnd, QObject* parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+    QTimer::singleShot(0, this, [] { g_loopRunning = 1; });
   }
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The session manager asks the program to save its work; it ends then

@@ -16,6 +16,9 @@ class CSessionEnd : public QObject {
 public:
   // Takes over the three signals until destroyed; onEnd runs once, from the
   // event loop, at the first of them or of the session manager's requests.
+  // A signal that comes before any event loop has run ends the program as
+  // the signal's default action does: start-up may take long and has
+  // nothing to save.
   explicit CSessionEnd(std::function<void()> onEnd, QObject* parent = nullptr);
   ~CSessionEnd() override;
   CSessionEnd(const CSessionEnd&) = delete;

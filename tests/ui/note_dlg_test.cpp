@@ -3,6 +3,7 @@
 #include "orrery/notes/note_store.h"
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/note_dlg.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/spin_button.h"
@@ -274,6 +275,37 @@ TEST_F(NoteDlgTest, NotesLeftAsTheyAreKeepTheirBytes) {
   store.SetDate(kMarch5);
   EXPECT_EQ(store.GetDatedText(), dated);
   EXPECT_EQ(store.GetAnnualText(), annual);
+}
+
+TEST_F(NoteDlgTest, ANoteLongerThanTheLimitIsShownShortAndReadOnlyAndKeptWhole) {
+  const std::string longNote = "Minutes\r\n" + std::string(100000, 'x');
+  store.SetDate(kMarch5);
+  store.SetDatedText(longNote);
+  Open(kMarch5);
+  auto* dated = qobject_cast<CEdit*>(dialog.GetDlgItem(IDC_DATED_NOTES));
+  auto* annual = qobject_cast<CEdit*>(dialog.GetDlgItem(IDC_ANNUAL_NOTES));
+  ASSERT_TRUE(dated && annual);
+  EXPECT_TRUE(dated->isReadOnly());
+  EXPECT_TRUE(Dated().startsWith("Minutes\nxxx"));
+  EXPECT_TRUE(
+      Dated().endsWith("[... 34,473 more bytes not shown.  This note is longer than the "
+                       "65,536 bytes Lumen Almanac edits, so it is shown read-only and "
+                       "kept as it is.]"))
+      << Dated().right(120).toStdString();
+  EXPECT_FALSE(annual->isReadOnly());
+  EXPECT_EQ(annual->GetLimitText(), kMaxNoteLength);
+  dialog.SetDlgItemText(IDC_ANNUAL_NOTES, "typed beside it");
+
+  dialog.SendCommand(ID_NOTES_NEXT_DAY);  // an ordinary day is typed into again
+  EXPECT_FALSE(dated->isReadOnly());
+  EXPECT_EQ(dated->GetLimitText(), kMaxNoteLength);
+  dialog.SendCommand(ID_NOTES_PREVIOUS_DAY);
+  dialog.SendCommand(IDC_NOTES_CLOSE);
+  EXPECT_EQ(DatedOn(kMarch5), longNote);
+  EXPECT_EQ(store.GetAnnualText(), "typed beside it");
+  CNoteStore reread;
+  reread.SetDate(kMarch5);
+  EXPECT_EQ(reread.GetDatedText(), longNote);
 }
 
 TEST_F(NoteDlgTest, AYearThatCannotBeSavedKeepsTheDayShownAndItsTyping) {

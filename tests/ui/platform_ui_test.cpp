@@ -7,12 +7,14 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/property_sheet.h"
+#include "platform/ui/session_end.h"
 #include "platform/ui/spin_button.h"
 #include "platform/ui/system_menu.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_util.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -32,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -437,4 +441,48 @@ TEST(EditText, ReadsBackWhatWasTypedWithCrLfBreaks) {
             "a\xC2\xA0"
             "b\r\nc\r\nd");
   EXPECT_EQ(edit.GetWindowTextLength(), 7);
+}
+
+TEST(EditText, TypingAndPastingStopAtTheLimitInBytesButTheProgramsTextIsNotCut) {
+  CEdit edit;
+  edit.show();
+  edit.SetLimitText(10);
+  QTest::keyClicks(&edit, "abcdefghijkl");
+  EXPECT_EQ(edit.GetWindowText(), "abcdefghij");
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QTest::keyClick(&edit, Qt::Key_Return);  // CR LF: two bytes, one left
+  EXPECT_EQ(edit.GetWindowText(), "abcdefghi");
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QApplication::clipboard()->setText(QStringLiteral("XYZ"));
+  edit.paste();
+  EXPECT_EQ(edit.GetWindowText(), "abcdefgXYZ");
+  edit.selectAll();  // a selection makes room for what replaces it
+  edit.paste();
+  EXPECT_EQ(edit.GetWindowText(), "XYZ");
+  edit.SetWindowText("0123456789 and more");
+  EXPECT_EQ(edit.GetWindowText(), "0123456789 and more");
+}
+
+// Start-up may take long and has nothing to save: a signal before the event
+// loop runs ends the program at once; once it runs, the program's own
+// ending runs.
+TEST(SessionEndDeathTest, ASignalEndsStartUpAtOnceAndTheRunningProgramItsOwnWay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CSessionEnd end([] { std::_Exit(7); });
+        raise(SIGTERM);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EXIT(
+      {
+        CSessionEnd end([] { std::_Exit(7); });
+        QTest::qWait(20);
+        raise(SIGTERM);
+        QTest::qWait(5000);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(7), "");
 }

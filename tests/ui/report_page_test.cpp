@@ -185,3 +185,19 @@ TEST_F(ReportPageTest, StartupProbeWritesItsFiguresOnceTheReportIsShownAndCloses
   EXPECT_NE(app.GetProfileInt("WindowPos", "right", -1), -1);  // placement saved as at Close
   delete probed.data();
 }
+
+// A note written by something else past the longest a writer stores, on
+// one line without a break: the report shows its beginning and says how
+// much is left out (laying out the whole took half a minute).
+TEST_F(ReportPageTest, AHugeNoteShowsItsBeginningAndHowMuchIsLeftOut) {
+  CNoteStore* notes = Doc().GetNoteStore();
+  notes->SetDate(CDateTime::GetCurrentTime());
+  const std::string huge = std::string(1 << 20, 'x');
+  notes->SetDatedText(huge);
+  Reactivate();
+  const QString text = Text();
+  EXPECT_TRUE(text.contains(QString(1000, 'x') + "\n[... 983,040 more bytes of this note are not "
+                                                 "shown here]\n"));
+  EXPECT_LT(text.size(), 70000);
+  EXPECT_EQ(notes->GetDatedText(), huge);
+}

@@ -96,8 +96,9 @@ public:
   //
   // A save writes only the days this store changed (texts and remind flags,
   // of each kind) over the file as it is on disk now, keeping every other
-  // day as another writer left it; a day changed by both keeps the later
-  // save's. The read, the merge and the rename happen under the notes
+  // day as another writer left it; a day whose text both changed is merged
+  // line by line against the text as this store read it (MergeLines), so
+  // that the lines each added are kept. The read, the merge and the rename happen under the notes
   // folder's lock. Afterwards the store holds the merged year. A file there
   // that cannot be read is moved aside first (see TakeDamageReports) and the
   // store's whole copy is written.

@@ -138,7 +138,10 @@ void CNoteStore::NoteReadResult(const std::string& path, NotesRead result) const
   if (result != NotesRead::failed && result != NotesRead::damaged && result != NotesRead::denied)
     return;
   if (std::find(m_toldFailures.begin(), m_toldFailures.end(), path) != m_toldFailures.end()) return;
-  ReadFailure failure{path, UnreadableReason(path)};
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string refusal =
+      NotesFolder(path.substr(0, path.size() - name.size())).RefusalReason(name);
+  ReadFailure failure{path, refusal.empty() ? UnreadableReason(path) : refusal};
   if (failure.reason.empty()) {
     failure.damaged = result == NotesRead::damaged;
     failure.reason = failure.damaged               ? "its content is damaged"
@@ -212,8 +215,11 @@ bool CNoteStore::SaveKind(const std::string& path, CFile& handle, CUseNote& note
         // Not damage: the file is someone's notes, and stays as it is.
         return fail("cannot read '" + path + "': " + std::strerror(err ? err : EACCES) +
                     "; it is left as it is");
-      case NotesRead::failed:
-        return fail("cannot read '" + path + "': " + UnreadableReason(path));
+      case NotesRead::failed: {
+        const std::string reason = folder.RefusalReason(name);
+        return fail("cannot read '" + path +
+                    "': " + (reason.empty() ? UnreadableReason(path) : reason));
+      }
     }
   }
   std::string error;

@@ -37,10 +37,10 @@ std::string Cause(int err) { return std::strerror(err ? err : EIO); }
 // Writes notes into a new temporary file beside name, made with an
 // unguessable name and never through a link, with mode; its name in the
 // folder, or "" with error set (then *made says whether the file could be
-// made at all).
+// made at all). file stays open, so that its lock keeps it from being
+// taken for a dead writer's until it is renamed.
 std::string WriteTemporary(const NotesFolder& folder, const std::string& name, CUseNote& notes,
-                           unsigned mode, bool* made, std::string* error) {
-  CFile file;
+                           unsigned mode, CFile& file, bool* made, std::string* error) {
   *made = file.CreateUniqueIn(folder.Descriptor(), folder.Path(), name + ".", 0600);
   if (!*made) {
     *error =
@@ -58,10 +58,12 @@ std::string WriteTemporary(const NotesFolder& folder, const std::string& name, C
   } catch (const CFileException& e) {
     *error = "cannot write '" + folder.Path() + name + "': " + Cause(e.m_lOsError);
     unlinkat(folder.Descriptor(), temp.c_str(), 0);
+    file.Close();
     return {};
   } catch (const std::exception& e) {
     *error = "cannot write '" + folder.Path() + name + "': " + e.what();
     unlinkat(folder.Descriptor(), temp.c_str(), 0);
+    file.Close();
     return {};
   }
   return temp;
@@ -94,8 +96,15 @@ NotesRead ReadNotesFileIn(CFile& handle, const NotesFolder& folder, const std::s
     const FileIdentity before = IdentityOf(path);
     handle.Close();
     err = 0;
+    struct stat st {};
     if (handle.OpenIn(folder.Descriptor(), folder.Path(), name,
-                      CFile::modeRead | CFile::shareDenyNone)) {
+                      CFile::modeRead | CFile::shareDenyNone) &&
+        (fstat(handle.GetDescriptor(), &st) != 0 || !folder.IsOwn(st.st_uid))) {
+      // Another user's file in a shared folder: not the user's notes.
+      handle.Close();
+      err = EPERM;
+      result = NotesRead::failed;
+    } else if (handle.IsOpen()) {
       try {
         CArchive ar(&handle, CArchive::load);
         notes.Serialize(ar);
@@ -173,7 +182,8 @@ bool SaveNotesFileIn(const NotesFolder& folder, const std::string& name, CUseNot
     return fail("cannot write '" + path + "': " + Cause(guard.LastError()));
   const unsigned mode = ReplacementMode(dir, name, kNotesFileMode);
   bool made = false;
-  const std::string temp = WriteTemporary(folder, name, notes, mode, &made, &why);
+  CFile written;
+  const std::string temp = WriteTemporary(folder, name, notes, mode, written, &made, &why);
   if (!temp.empty()) {
     if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
       why = "cannot replace '" + path + "': " + Cause(errno);
@@ -215,8 +225,9 @@ bool WriteNewNotesFile(const std::string& path, CUseNote& notes, std::string* er
     return fail("'" + path + "' already exists");
   bool made = false;
   std::string why;
+  CFile written;
   const std::string temp =
-      WriteTemporary(folder, name, notes, kNotesFileMode & ~ProcessUmask(), &made, &why);
+      WriteTemporary(folder, name, notes, kNotesFileMode & ~ProcessUmask(), written, &made, &why);
   if (temp.empty()) return fail(why);
   const int err = MoveNoReplaceIn(folder.Descriptor(), temp, name);
   if (err != 0) {

@@ -79,10 +79,20 @@ std::string NotesFolder::Refusal(const std::string& name) const {
   const std::string what = "'" + m_path + name + "'";
   if (S_ISLNK(st.st_mode))
     return what + " is a symbolic link; notes files are never read or written through one";
-  if (m_shared && st.st_uid != geteuid())
+  if (!IsOwn(st.st_uid))
     return what + " belongs to another user, in a folder others may write; it is left as it is";
   return {};
 }
+
+std::string NotesFolder::RefusalReason(const std::string& name) const {
+  struct stat st {};
+  if (!IsOpen() || fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link, which is never followed";
+  if (!IsOwn(st.st_uid)) return "it belongs to another user, in a folder others may write";
+  return {};
+}
+
+bool NotesFolder::IsOwn(unsigned owner) const { return !m_shared || owner == geteuid(); }
 
 NotesLock::NotesLock(const std::string& directory, Kind kind) {
   if (directory.empty()) return;
@@ -196,7 +206,7 @@ std::string KeepAsideIn(const NotesFolder& folder, const std::string& name) {
 }
 
 int CopyNewFile(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (in < 0) return errno;
   struct stat st {};
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -204,7 +214,9 @@ int CopyNewFile(const std::string& from, const std::string& to) {
     ::close(in);
     return err;
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  // The user's own file keeps its mode; anything else makes a private one.
+  const mode_t mode = st.st_uid == geteuid() ? st.st_mode & 0777 : 0600;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (out < 0) {
     const int err = errno;
     ::close(in);

@@ -25,7 +25,8 @@ struct FileIdentity {
 FileIdentity IdentityOf(const std::string& path);
 
 // A notes folder held open: its files are opened, made, renamed and removed
-// relative to it, and never through a symbolic link planted there.
+// relative to it, and never through a symbolic link planted there. In a
+// shared folder, another user's file is neither read nor written as notes.
 class NotesFolder {
 public:
   // dir ends in a separator ("" for none).
@@ -48,6 +49,11 @@ public:
   // when it may (missing, or the user's own): it is a symbolic link, or in
   // a shared folder a file of another user.
   std::string Refusal(const std::string& name) const;
+  // The same, for a read that shows no notes ("it is a symbolic link, ...").
+  std::string RefusalReason(const std::string& name) const;
+  // Whether a file of owner may be read and written as the user's notes
+  // here: the user's own, or any outside a shared folder.
+  bool IsOwn(unsigned owner) const;
 
 private:
   int m_fd = -1;
@@ -102,7 +108,8 @@ std::string KeepAside(const std::string& path);
 std::string KeepAsideIn(const NotesFolder& folder, const std::string& name);
 
 // Copies the regular file from into to, which must not exist, and forces it
-// to disk. 0 or the error number; a failed copy leaves no file at to.
+// to disk; neither is followed as a link, and a file not the user's own
+// gives a private copy (0600). 0 or the error number; a failed copy leaves no file at to.
 int CopyNewFile(const std::string& from, const std::string& to);
 
 // Forces the directory entries of the folder holding file to disk.

@@ -74,15 +74,15 @@ TEST_F(LumenNotesMessages, NotesSetNamesWhyTheSaveFailed) {
   const std::string prefix = "lumen notes set: the notes could not be saved in '" + dir + "/': ";
   RunResult r = box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "second"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, prefix + "cannot write '" + dir + "/Year2024.scd': " + std::strerror(ENOSPC) +
-                       "\n");
+  EXPECT_EQ(r.err,
+            prefix + "cannot write '" + dir + "/Year2024.scd': " + std::strerror(ENOSPC) + "\n");
   EXPECT_EQ(ReadFileBytes(dir + "/Year2024.scd"), year);
 
   ASSERT_EQ(mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   r = box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "third"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, prefix + "cannot write '" + dir + "/Year2024.scd': " + std::strerror(EROFS) +
-                       "\n");
+  EXPECT_EQ(r.err,
+            prefix + "cannot write '" + dir + "/Year2024.scd': " + std::strerror(EROFS) + "\n");
   EXPECT_EQ(ReadFileBytes(dir + "/Year2024.scd"), year);
 }
 

@@ -44,8 +44,8 @@ protected:
 std::string Event(const std::string& uid, const std::string& summary) {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Lumen tests//EN\r\nBEGIN:VEVENT\r\n"
          "UID:" +
-         uid + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:20240501\r\nSUMMARY:" +
-         summary + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+         uid + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:20240501\r\nSUMMARY:" + summary +
+         "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
 // Two processes importing distinct events into one day, import after import,
@@ -65,11 +65,10 @@ TEST_F(NotesWriters, ConcurrentImportsIntoOneDayKeepEveryLine) {
       bool ok = true;
       for (int i = 0; i < kImports; ++i) {
         const std::string tag = "w" + std::to_string(w) + "i" + std::to_string(i);
-        const RunResult r =
-            w < kWriters
-                ? RunLumen(box, {"import", "ical", box.file(tag + ".ics")})
-                : RunLumen(box, {"notes", "set", "--date", "2024-05-01", "--annual",
-                                 "annual " + std::to_string(i)});
+        const RunResult r = w < kWriters
+                                ? RunLumen(box, {"import", "ical", box.file(tag + ".ics")})
+                                : RunLumen(box, {"notes", "set", "--date", "2024-05-01", "--annual",
+                                                 "annual " + std::to_string(i)});
         if (r.status != 0) {
           std::cerr << tag << ": " << r.err;
           ok = false;
@@ -115,13 +114,11 @@ TEST_F(NotesWriters, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
 
   int killed = 0, left = 0;
   for (int round = 0; round < 40; ++round) {
-    LumenProcess save(box,
-                      {"notes", "set", "--date", "2024-03-01", "--dated",
-                       "round " + std::to_string(round)},
-                      "save");
+    LumenProcess save(
+        box, {"notes", "set", "--date", "2024-03-01", "--dated", "round " + std::to_string(round)},
+        "save");
     // Killed as soon as its temporary file shows (or after a while).
-    for (int spin = 0; spin < 200000 && Temporaries().size() <= static_cast<size_t>(left);
-         ++spin) {
+    for (int spin = 0; spin < 200000 && Temporaries().size() <= static_cast<size_t>(left); ++spin) {
     }
     save.Kill();
     const RunResult r = save.Wait();

@@ -70,8 +70,7 @@ protected:
       for (int i = 0; i < 3; ++i) dup2(fds[i], i);
       const std::vector<std::string> env = {"LUMEN_REGISTRY_DIR=" + box.file("registry"),
                                             "XDG_CONFIG_HOME=" + box.file("config"),
-                                            "XDG_DATA_HOME=" + box.file("data"),
-                                            "LC_ALL=C.UTF-8"};
+                                            "XDG_DATA_HOME=" + box.file("data"), "LC_ALL=C.UTF-8"};
       std::vector<std::string> all = {kRunuser, "-u", "nobody", "--", "/usr/bin/env"};
       all.insert(all.end(), env.begin(), env.end());
       all.push_back(LUMEN_BIN);
@@ -116,8 +115,7 @@ TEST_F(SharedNotesFolder, PlantedLinksAreNeverFollowed) {
     ASSERT_EQ(symlink(box.file("precious.txt").c_str(), Shared("Year2024.scd").c_str()), 0);
     RunResult r = VictimSets();
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("'" + Shared("Year2024.scd") + "' is a symbolic link"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("'" + Shared("Year2024.scd") + "' is a symbolic link"), std::string::npos)
         << r.err;
     EXPECT_EQ(ReadFileBytes(box.file("precious.txt")), "precious");
     EXPECT_TRUE(S_ISLNK(Lstat(Shared("Year2024.scd")).st_mode));
@@ -150,6 +148,15 @@ TEST_F(SharedNotesFolder, AnotherUsersFilesAreRefusedAndLeftAsTheyAre) {
         << r.err;
     EXPECT_EQ(ReadFileBytes(Shared("Year2024.scd")), planted);
     EXPECT_EQ(Entries(), std::set<std::string>{"Year2024.scd"});
+    // Nor is it shown as the victim's notes.
+    r = Victim({"notes", "--date", "2024-03-10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("planted"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("'" + Shared("Year2024.scd") +
+                         "' could not be read (it belongs to another user, in a folder others "
+                         "may write)"),
+              std::string::npos)
+        << r.err;
 
     MakeShared(mode);
     WriteFileBytes(Shared(".notes.lock"), "");

@@ -47,6 +47,7 @@ int RunNotes(const CommandArgs& argv) {
   std::printf("Remind: %d\n", store.GetRemind());
   const std::string reminders = store.GetReminders();
   if (!reminders.empty()) PrintText(reminders);
+  ReportMissingFolder(store);
   ReportReadFailures(store);
   ReportDamage(store);
   return 0;
@@ -62,13 +63,23 @@ int RunNotesSet(const CommandArgs& argv) {
   const int remind = args.Has("--remind")
                          ? static_cast<int>(ParseInteger(args.Get("--remind"), "--remind", 0, 1))
                          : 0;
+  // As stored (CR LF line ends), each within the longest note a day may hold.
+  auto text = [&](const char* option, const char* kind) {
+    const std::string stored = StoredText(args.Get(option));
+    if (stored.size() > kMaxNoteLength)
+      throw Failure(std::string("the ") + kind + " note is " + std::to_string(stored.size()) +
+                    " bytes long; a day's note may hold at most " + std::to_string(kMaxNoteLength) +
+                    " bytes; nothing was changed");
+    return stored;
+  };
+  const std::string dated = args.Has("--dated") ? text("--dated", "dated") : std::string();
+  const std::string annual = args.Has("--annual") ? text("--annual", "annual") : std::string();
   CNoteStore store;
   MoveTo(store, date);
-  if (args.Has("--dated")) store.SetDatedText(StoredText(args.Get("--dated")));
-  if (args.Has("--annual")) store.SetAnnualText(StoredText(args.Get("--annual")));
+  if (args.Has("--dated")) store.SetDatedText(dated);
+  if (args.Has("--annual")) store.SetAnnualText(annual);
   if (args.Has("--remind")) store.SetRemind(remind);
-  if (!store.SaveChanges())
-    Fail(store, "the notes could not be saved in '" + store.GetDirectory() + "'");
+  if (!store.SaveChanges()) FailSave(store);
   ReportDamage(store);
   return 0;
 }

@@ -17,6 +17,7 @@ int RunReport(const CommandArgs& argv) {
   CReportDoc report(&locations);
   const std::string text = TextFor(stdout, report.Compose());
   std::fwrite(text.data(), 1, text.size(), stdout);
+  ReportMissingFolder(*report.GetNoteStore());
   ReportReadFailures(*report.GetNoteStore());
   ReportQuoteFailure(*report.GetQuoteList());
   return 0;

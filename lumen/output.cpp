@@ -69,6 +69,12 @@ void ReportReadFailures(CNoteStore& store) {
               stderr);
 }
 
+void ReportMissingFolder(const CNoteStore& store) {
+  if (!store.HasDirectory()) return;
+  const NotesFolder folder(store.GetDirectory());
+  if (!folder.IsOpen()) PrintText("lumen: " + folder.Problem() + "; no notes are shown", stderr);
+}
+
 void ReportQuoteFailure(CQuoteList& quotes) {
   const CQuoteList::LoadFailure failure = quotes.TakeLoadFailure();
   if (failure.path.empty()) return;

@@ -23,5 +23,8 @@ class CNoteStore;
 class CQuoteList;
 // The notes files the store could not read, on standard error.
 void ReportReadFailures(CNoteStore& store);
+// A notes folder that is missing (unmounted, removed) or cannot be opened,
+// on standard error: its notes show as none.
+void ReportMissingFolder(const CNoteStore& store);
 // The current quotation file, when it could not be loaded, on standard error.
 void ReportQuoteFailure(CQuoteList& quotes);

@@ -17,6 +17,12 @@ void Fail(CNoteStore& store, const std::string& message) {
   throw Failure(message);
 }
 
+void FailSave(CNoteStore& store) {
+  const std::string why = store.GetSaveError();
+  Fail(store, "the notes could not be saved in '" + store.GetDirectory() + "'" +
+                  (why.empty() ? "" : ": " + why));
+}
+
 void MoveTo(CNoteStore& store, const CDateTime& date) {
   if (!store.HasDirectory()) {
     const std::string why = RegHiveFailure(HKEY_CURRENT_USER);
@@ -25,5 +31,6 @@ void MoveTo(CNoteStore& store, const CDateTime& date) {
   }
   store.SetDate(date);
   if (store.SaveFailed())
-    Fail(store, "the notes in '" + store.GetDirectory() + "' cannot be saved");
+    Fail(store, "the notes in '" + store.GetDirectory() + "' cannot be saved" +
+                    (store.GetSaveError().empty() ? "" : ": " + store.GetSaveError()));
 }

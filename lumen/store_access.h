@@ -13,6 +13,10 @@ void ReportDamage(CNoteStore& store);
 // save can land what was reported as not saved.
 [[noreturn]] void Fail(CNoteStore& store, const std::string& message);
 
+// Fail after a failed save: "the notes could not be saved in '<folder>'"
+// and why (GetSaveError).
+[[noreturn]] void FailSave(CNoteStore& store);
+
 // Moves the store to date; Failure when the notes of its year cannot be
 // kept safely.
 void MoveTo(CNoteStore& store, const CDateTime& date);

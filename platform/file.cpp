@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,12 +74,32 @@ CFileException::CFileException(Cause cause, const std::string& file, int osError
 CFile::~CFile() { Close(); }
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause* error) {
+  return OpenAt(AT_FDCWD, path, path, flags, error);
+}
+
+bool CFile::OpenIn(int dirFd, const std::string& dirPath, const std::string& name, unsigned flags,
+                   CFileException::Cause* error) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    Close();
+    m_lastError = EINVAL;
+    if (error) *error = CFileException::badPath;
+    return false;
+  }
+  return OpenAt(dirFd, name, dirPath + name, flags | modeNoFollow, error);
+}
+
+bool CFile::OpenAt(int dirFd, const std::string& name, const std::string& path, unsigned flags,
+                   CFileException::Cause* error) {
   Close();
+  m_lastError = 0;
   auto fail = [&](CFileException::Cause cause) {
     if (error) *error = cause;
     return false;
   };
-  if (path.empty()) return fail(CFileException::badPath);
+  if (name.empty()) {
+    m_lastError = ENOENT;
+    return fail(CFileException::badPath);
+  }
 
   const unsigned accessBits = flags & 0x3;
   const bool wantRead = accessBits == modeRead || accessBits == modeReadWrite;
@@ -91,15 +114,20 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
   // Opened without blocking, so that a pipe with no writer cannot hang the
   // program; only regular files are files here.
   oflags |= O_NONBLOCK;
-  int fd = ::open(path.c_str(), oflags, 0644);
+  if (flags & modeNoFollow) oflags |= O_NOFOLLOW;
+  int fd = ::openat(dirFd, name.c_str(), oflags, 0644);
   bool canLock = true;
   if (fd < 0 && errno == EACCES && wantWrite && !wantRead) {
-    fd = ::open(path.c_str(), (oflags & ~O_RDWR) | O_WRONLY, 0644);
+    fd = ::openat(dirFd, name.c_str(), (oflags & ~O_RDWR) | O_WRONLY, 0644);
     canLock = false;
   }
-  if (fd < 0) return fail(errno == ENXIO ? CFileException::accessDenied : CauseOf(errno));
+  if (fd < 0) {
+    m_lastError = errno;
+    return fail(errno == ENXIO ? CFileException::accessDenied : CauseOf(errno));
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    m_lastError = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     ::close(fd);
     return fail(CFileException::accessDenied);
   }
@@ -118,12 +146,14 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
                           (denyWrite && HeldByOthers(fd, kHasWrite));
     if (conflict) {
       ::close(fd);
+      m_lastError = EBUSY;
       return fail(CFileException::sharingViolation);
     }
   }
   if ((flags & modeCreate) && !(flags & modeNoTruncate) && ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
+    m_lastError = err;
     return fail(CauseOf(err));
   }
   m_fd = fd;
@@ -132,7 +162,23 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
 }
 
 bool CFile::CreateUnique(const std::string& prefix, unsigned mode, CFileException::Cause* error) {
+  const std::string dir = PathDirectory(prefix);
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    Close();
+    m_lastError = errno;
+    if (error) *error = CauseOf(m_lastError);
+    return false;
+  }
+  const bool made = CreateUniqueIn(dirFd, dir, PathFileName(prefix), mode, error);
+  ::close(dirFd);
+  return made;
+}
+
+bool CFile::CreateUniqueIn(int dirFd, const std::string& dirPath, const std::string& prefix,
+                           unsigned mode, CFileException::Cause* error) {
   Close();
+  m_lastError = 0;
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   int err = EEXIST;
@@ -143,17 +189,20 @@ bool CFile::CreateUnique(const std::string& prefix, unsigned mode, CFileExceptio
       if (err == EINTR) err = EEXIST;
       continue;
     }
-    std::string path = prefix;
-    for (unsigned char r : random) path += kLetters[r % (sizeof kLetters - 1)];
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          static_cast<mode_t>(mode & 07777));
+    std::string name = prefix;
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    const int fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<mode_t>(mode & 07777));
     if (fd >= 0) {
+      // Tells RemoveStaleTemporaries that a writer is at work on it.
+      PlaceReadLock(fd, kHasWrite);
       m_fd = fd;
-      m_path = std::move(path);
+      m_path = dirPath + name;
       return true;
     }
     err = errno;
   }
+  m_lastError = err;
   if (error) *error = err == EEXIST ? CFileException::generic : CauseOf(err);
   return false;
 }
@@ -243,25 +292,94 @@ unsigned ProcessUmask() {
   return mask;
 }
 
+unsigned ReplacementMode(int dirFd, const std::string& name, unsigned mode) {
+  struct stat st {};
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+      st.st_uid == geteuid())
+    return st.st_mode & 07777;
+  return mode & 07777 & ~ProcessUmask();
+}
+
+int RemoveStaleTemporaries(int dirFd, const std::function<bool(const std::string&)>& ours) {
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return 0;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= 6) continue;
+    const std::string prefix = name.substr(0, name.size() - 6);
+    if (name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                               prefix.size()) == std::string::npos &&
+        ours(prefix))
+      names.push_back(name);
+  }
+  closedir(dir);
+  const time_t now = time(nullptr);
+  int removed = 0;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || now - st.st_mtim.tv_sec < kStaleTemporarySeconds)
+      continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    // A writer still at work holds its lock; one that died left none.
+    const bool idle =
+        fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev && [&] {
+          struct flock fl {};
+          fl.l_type = F_WRLCK;
+          fl.l_whence = SEEK_SET;
+          fl.l_start = kLockBase + kHasWrite;
+          fl.l_len = 1;
+          return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+        }();
+    ::close(fd);
+    if (idle && unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+  }
+  return removed;
+}
+
 int ReplaceFileContent(const std::string& path, const std::string& bytes, unsigned mode) {
+  const std::string dirPath = PathDirectory(path), name = PathFileName(path);
+  if (name.empty()) return EISDIR;
+  const int dirFd =
+      ::open(dirPath.empty() ? "." : dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return errno;
+  const std::string prefix = "." + name + ".";
+  RemoveStaleTemporaries(dirFd, [&](const std::string& p) { return p == prefix; });
   struct stat old {};
-  const bool existed = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
+    ::close(dirFd);
+    return EISDIR;
+  }
+  const unsigned newMode = ReplacementMode(dirFd, name, mode);
   CFile out;
-  if (!out.CreateUnique(PathDirectory(path) + "." + PathFileName(path) + ".", mode)) {
-    const int error = errno;
+  if (!out.CreateUniqueIn(dirFd, dirPath, prefix, 0600)) {
+    const int error = out.LastError();
+    ::close(dirFd);
     return error ? error : EIO;
   }
-  const std::string temp = out.GetFilePath();
+  const std::string temp = PathFileName(out.GetFilePath());
   int error = 0;
   try {
     out.Write(bytes.data(), bytes.size());
+    // The mode is set on the open file, never on whatever a path names.
+    if (fchmod(out.GetDescriptor(), static_cast<mode_t>(newMode)) != 0 && errno != EPERM)
+      error = errno;
     out.Flush();
   } catch (const CFileException& e) {
     error = e.m_lOsError ? e.m_lOsError : EIO;
   }
+  if (!error && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) error = errno;
+  if (error) unlinkat(dirFd, temp.c_str(), 0);
   out.Close();
-  if (!error && existed && chmod(temp.c_str(), old.st_mode & 07777) != 0) error = errno;
-  if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error) std::remove(temp.c_str());
+  if (!error) fsync(dirFd);
+  ::close(dirFd);
   return error;
 }

@@ -33,17 +33,6 @@ std::string WithSeparator(std::string dir) {
   return dir;
 }
 
-// The file a save writes: through a symbolic link to the file it names.
-std::string SaveTarget(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string resolved(real);
-  free(real);
-  return resolved;
-}
-
 // The names in dir, "" entries left out; false when it cannot be listed.
 bool ListDirectory(const std::string& dir, std::vector<std::string>* names) {
   DIR* d = opendir(dir.c_str());
@@ -60,11 +49,12 @@ bool ListDirectory(const std::string& dir, std::vector<std::string>* names) {
 // for reading (a pipe is never waited on).
 std::string UnreadableReason(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link, which is never followed";
   if (S_ISDIR(st.st_mode)) return "it is a folder";
   if (S_ISFIFO(st.st_mode)) return "it is a pipe";
   if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return {};
@@ -145,12 +135,18 @@ bool CNoteStore::LoadKind(const std::string& path, CFile& handle, CUseNote& note
 }
 
 void CNoteStore::NoteReadResult(const std::string& path, NotesRead result) const {
-  if (result != NotesRead::failed && result != NotesRead::damaged) return;
+  if (result != NotesRead::failed && result != NotesRead::damaged && result != NotesRead::denied)
+    return;
   if (std::find(m_toldFailures.begin(), m_toldFailures.end(), path) != m_toldFailures.end()) return;
-  ReadFailure failure{path, UnreadableReason(path)};
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string refusal =
+      NotesFolder(path.substr(0, path.size() - name.size())).RefusalReason(name);
+  ReadFailure failure{path, refusal.empty() ? UnreadableReason(path) : refusal};
   if (failure.reason.empty()) {
     failure.damaged = result == NotesRead::damaged;
-    failure.reason = failure.damaged ? "its content is damaged" : "the system refused the read";
+    failure.reason = failure.damaged               ? "its content is damaged"
+                     : result == NotesRead::denied ? std::strerror(EACCES)
+                                                   : "the system refused the read";
   }
   m_toldFailures.push_back(path);
   m_readFailures.push_back(failure);
@@ -171,19 +167,34 @@ bool CNoteStore::LoadAnnualFile() {
 }
 
 bool CNoteStore::SaveKind(const std::string& path, CFile& handle, CUseNote& notes, Seen& seen) {
-  if (path.empty()) {
+  auto fail = [&](const std::string& why) {
+    m_saveError = why;
     notes.MarkUnsaved();
     return false;
-  }
-  NotesLock lock(m_directory, NotesLock::exclusive);
-  const std::string target = SaveTarget(path);
+  };
+  if (path.empty()) return fail("there is no notes folder");
+  const NotesFolder folder(m_directory);
+  if (!folder.IsOpen()) return fail(folder.Problem());
+  // Refused before the lock is made, and again under it (SaveNotesFileIn).
+  const std::string name = path.substr(m_directory.size());
+  const std::string refusal = folder.Refusal(name);
+  if (!refusal.empty()) return fail(refusal);
+  NotesLock lock(folder, NotesLock::exclusive);
+  if (!lock.Refusal().empty()) return fail(lock.Refusal());
+  // What saves cut off by a crash left behind (see RemoveStaleTemporaries
+  // for why no live writer's file is taken).
+  RemoveStaleTemporaries(folder.Descriptor(), [](const std::string& prefix) {
+    const std::string file = prefix.substr(0, prefix.size() - 1);
+    return prefix.back() == '.' && (file == AnnualFileName() || IsYearFileName(file));
+  });
   CUseNote merged = notes;
   // A file that is still the one read or written last holds what the store
   // has without its changes; otherwise it is read as it is now.
-  if (IdentityOf(target) != seen.identity || !seen.readable) {
+  if (IdentityOf(path) != seen.identity || !seen.readable) {
     CFile reader;
     CUseNote disk;
-    switch (ReadNotesFile(reader, target, disk)) {
+    int err = 0;
+    switch (ReadNotesFileIn(reader, folder, name, disk, nullptr, &err)) {
       case NotesRead::read:
       case NotesRead::missing:
         merged.MergeUnder(disk);
@@ -192,31 +203,34 @@ bool CNoteStore::SaveKind(const std::string& path, CFile& handle, CUseNote& note
         // Its bytes are kept before anything is written; the store's whole
         // copy is then the best there is.
         reader.Close();
-        const std::string kept = KeepAside(target);
-        if (kept.empty()) {
-          notes.MarkUnsaved();
-          return false;
-        }
+        const std::string kept = KeepAsideIn(folder, name);
+        if (kept.empty())
+          return fail("cannot move the unreadable '" + path + "' aside: " + std::strerror(errno));
         m_damage.push_back({path, kept});
-        seen.identity = IdentityOf(target);
+        seen.identity = IdentityOf(path);
         seen.readable = true;
         break;
       }
-      case NotesRead::failed:
-        notes.MarkUnsaved();
-        return false;
+      case NotesRead::denied:
+        // Not damage: the file is someone's notes, and stays as it is.
+        return fail("cannot read '" + path + "': " + std::strerror(err ? err : EACCES) +
+                    "; it is left as it is");
+      case NotesRead::failed: {
+        const std::string reason = folder.RefusalReason(name);
+        return fail("cannot read '" + path +
+                    "': " + (reason.empty() ? UnreadableReason(path) : reason));
+      }
     }
   }
-  if (!SaveNotesFile(target, merged)) {
-    notes.MarkUnsaved();
-    return false;
-  }
+  std::string error;
+  if (!SaveNotesFileIn(folder, name, merged, &error)) return fail(error);
   merged.MarkStored();
   notes = merged;
-  seen.identity = IdentityOf(target);
+  seen.identity = IdentityOf(path);
   seen.readable = true;
-  if (handle.IsOpen())
-    handle.Open(path, CFile::modeRead | CFile::shareDenyNone);  // hold the new file
+  m_saveError.clear();
+  if (handle.IsOpen())  // hold the new file
+    handle.OpenIn(folder.Descriptor(), folder.Path(), name, CFile::modeRead | CFile::shareDenyNone);
   return true;
 }
 
@@ -536,6 +550,7 @@ bool CNoteStore::RefreshKind(const std::string& path, CFile& handle, CUseNote& n
       seen.identity = identity;
       seen.readable = false;
       return false;
+    case NotesRead::denied:
     case NotesRead::failed:
       break;
   }

@@ -96,17 +96,26 @@ public:
   //
   // A save writes only the days this store changed (texts and remind flags,
   // of each kind) over the file as it is on disk now, keeping every other
-  // day as another writer left it; a day changed by both keeps the later
-  // save's. The read, the merge and the rename happen under the notes
+  // day as another writer left it; a day whose text both changed is merged
+  // line by line against the text as this store read it (MergeLines), so
+  // that the lines each added are kept. The read, the merge and the rename happen under the notes
   // folder's lock. Afterwards the store holds the merged year. A file there
-  // that cannot be read is moved aside first (see TakeDamageReports) and the
-  // store's whole copy is written.
+  // whose bytes do not read as notes (or that is no regular file) is moved
+  // aside first (see TakeDamageReports) and the store's whole copy is
+  // written. Nothing is written (see GetSaveError) over a file the user may
+  // not read, through a symbolic link in the folder, or over another user's
+  // file or lock in a folder others may write. Each save first removes the
+  // temporary files that saves cut off by a crash left in the folder.
   bool SaveChanges();
   // Forgets the changes not saved yet, so that nothing more is written (not
   // at destruction either): for a caller that has reported a failed save.
   void DiscardChanges();
   // The latest save of either kind failed and has not succeeded since.
   bool SaveFailed() const { return m_yearSaveFailed || m_annualSaveFailed; }
+  // Why the latest failed save failed, naming the file or folder and the
+  // cause ("cannot write '…': No space left on device"); "" after a save
+  // that succeeded.
+  const std::string& GetSaveError() const { return m_saveError; }
   // The files of the kinds whose changes are not saved yet.
   std::vector<std::string> GetUnsavedFiles() const;
 
@@ -204,4 +213,5 @@ private:
   bool m_yearSaveFailed = false;
   bool m_annualSaveFailed = false;
   std::string m_pathToSave;  // "Schedule"/"Path" when its write failed
+  std::string m_saveError;
 };

@@ -1,5 +1,7 @@
 #include "orrery/notes/use_note.h"
 
+#include "orrery/notes/line_merge.h"
+
 namespace {
 
 bool SameMonth(const CMonth& a, const CMonth& b) {
@@ -59,7 +61,9 @@ void CUseNote::MergeUnder(const CUseNote& disk) {
   for (int m = 0; m < 12; ++m) {
     CMonth merged = disk.m_months[m];
     for (int day = 1; day <= CMonth::kDays; ++day) {
-      if (IsTextChanged(m, day)) merged.SetDayText(day, m_months[m].GetDayText(day));
+      if (IsTextChanged(m, day))
+        merged.SetDayText(day, MergeLines(m_stored[m].GetDayText(day), m_months[m].GetDayText(day),
+                                          disk.m_months[m].GetDayText(day)));
       if (IsValueChanged(m, day)) merged.SetDayValue(day, m_months[m].GetDayValue(day));
     }
     m_months[m] = merged;

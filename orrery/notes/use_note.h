@@ -52,8 +52,10 @@ public:
   bool IsTextChanged(int month, int day) const;
   bool IsValueChanged(int month, int day) const;
   // Puts disk (what the file holds now) under the own changes: every text
-  // and value not changed here takes disk's, and disk becomes what was last
-  // read. The current month and day stay.
+  // and value not changed here takes disk's; a text changed both here and
+  // on disk since the last read is merged line by line (MergeLines); a value
+  // changed here keeps this one. disk becomes what was last read. The
+  // current month and day stay.
   void MergeUnder(const CUseNote& disk);
   // The months as they are now are what the file holds (after a save).
   void MarkStored();

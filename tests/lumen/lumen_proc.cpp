@@ -63,3 +63,7 @@ int NobodyUid() {
   const passwd* pw = getpwnam("nobody");
   return pw ? static_cast<int>(pw->pw_uid) : -1;
 }
+
+void LumenProcess::Kill() {
+  if (m_pid > 0) kill(m_pid, SIGKILL);
+}

@@ -26,6 +26,8 @@ public:
                const std::string& tag, const LumenConditions& conditions = {});
   // Waits for it to end.
   RunResult Wait();
+  // Ends it at once (SIGKILL), wherever it is.
+  void Kill();
 
 private:
   pid_t m_pid = -1;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +65,8 @@ TEST_F(NoteSafety, TwoWritersKeepEachOthersDays) {
   }
   EXPECT_EQ(Read(Day(2024, 3, 1)), "a dated|a annual|0");
   EXPECT_EQ(Read(Day(2024, 3, 2)), "b dated|b annual|0");
-  EXPECT_EQ(Read(Day(2024, 3, 5)), "b's version||0");  // the later save wins
+  // Both changed the same day of the text both read: neither is lost.
+  EXPECT_EQ(Read(Day(2024, 3, 5)), "a's version\r\nb's version||0");
   EXPECT_EQ(Read(Day(2024, 3, 6)), "text from a||1");
   EXPECT_EQ(Read(Day(2025, 3, 2)), "|b annual|0");  // annual notes in every year
 }
@@ -83,6 +85,23 @@ TEST_F(NoteSafety, TwentyAlternatingRoundsLoseNoDay) {
   }
 }
 
+// Orrery's path: a store that loaded the day, another writer (lumen notes
+// set, an import) saves lines into it, then the first store saves its edit.
+TEST_F(NoteSafety, LinesOfOneDayChangedByTwoWritersAreMergedNotReplaced) {
+  Change(*std::make_unique<CNoteStore>(), Day(2024, 4, 1), "dentist\r\nmeeting", "birthday");
+  CNoteStore orrery;
+  orrery.SetDate(Day(2024, 4, 1));
+  orrery.SetDatedText("dentist 9:00\r\nmeeting");  // one line edited
+  orrery.SetAnnualText("");                        // the annual note removed
+  {
+    CNoteStore other;
+    Change(other, Day(2024, 4, 1), "dentist\r\nmeeting\r\nimported", "birthday\r\nparty");
+  }
+  ASSERT_TRUE(orrery.SaveChanges());
+  EXPECT_EQ(orrery.GetDatedText(), "dentist 9:00\r\nmeeting\r\nimported");
+  EXPECT_EQ(Read(Day(2024, 4, 1)), "dentist 9:00\r\nmeeting\r\nimported|party|0");
+}
+
 TEST_F(NoteSafety, RefreshTakesOtherWritersDaysAndKeepsOwnChanges) {
   CNoteStore mine;
   Change(mine, Day(2024, 7, 1), "mine, unsaved", "");
@@ -95,13 +114,13 @@ TEST_F(NoteSafety, RefreshTakesOtherWritersDaysAndKeepsOwnChanges) {
   EXPECT_TRUE(mine.Refresh());
   EXPECT_FALSE(mine.Refresh());
   EXPECT_EQ(mine.GetDate(), Day(2024, 7, 1));
-  EXPECT_EQ(mine.GetDatedText(), "mine, unsaved");
+  EXPECT_EQ(mine.GetDatedText(), "other's too\r\nmine, unsaved");
   mine.SetDate(Day(2024, 7, 2));
   EXPECT_EQ(mine.GetDatedText(), "other's");
   EXPECT_EQ(mine.GetAnnualText(), "other's annual");
   ASSERT_TRUE(mine.SaveChanges());
   EXPECT_FALSE(mine.Refresh());  // its own save is not a change from outside
-  EXPECT_EQ(Read(Day(2024, 7, 1)), "mine, unsaved||0");
+  EXPECT_EQ(Read(Day(2024, 7, 1)), "other's too\r\nmine, unsaved||0");
   EXPECT_EQ(Read(Day(2024, 7, 2)), "other's|other's annual|0");
 
   // A file removed by hand: the store keeps only its own unsaved days.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -213,4 +214,64 @@ TEST(ReplaceFileContent, WritesWholeKeepsTheModeAndLeavesNothingBehind) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"cal.ics", "taken"}));
+}
+
+// What is at the path gives its mode only when it is the user's own file;
+// a link there is replaced, never written through.
+TEST(ReplaceFileContent, OnlyTheUsersOwnFileGivesItsMode) {
+  TempDir dir;
+  auto stat_of = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+  };
+  WriteFileBytes(dir.file("tool"), "#!/bin/sh\n");
+  ASSERT_EQ(chmod(dir.file("tool").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(dir.file("tool").c_str(), dir.file("linked.ics").c_str()), 0);
+  ASSERT_EQ(ReplaceFileContent(dir.file("linked.ics"), "calendar", 0600), 0);
+  EXPECT_TRUE(S_ISREG(stat_of(dir.file("linked.ics")).st_mode));
+  EXPECT_EQ(stat_of(dir.file("linked.ics")).st_mode & 07777, 0600u & ~ProcessUmask());
+  EXPECT_EQ(ReadFileBytes(dir.file("tool")), "#!/bin/sh\n");
+  EXPECT_EQ(stat_of(dir.file("tool")).st_mode & 07777, 0755u);
+
+  if (geteuid() == 0) {  // a file of another user (only root can make one)
+    WriteFileBytes(dir.file("planted.ics"), "");
+    ASSERT_EQ(chmod(dir.file("planted.ics").c_str(), 0666), 0);
+    ASSERT_EQ(chown(dir.file("planted.ics").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(ReplaceFileContent(dir.file("planted.ics"), "calendar", 0600), 0);
+    EXPECT_EQ(stat_of(dir.file("planted.ics")).st_mode & 07777, 0600u & ~ProcessUmask());
+    EXPECT_EQ(stat_of(dir.file("planted.ics")).st_uid, 0u);
+  }
+}
+
+// What a writer that died left beside the file goes at the next write;
+// nothing else does: a live writer's file, a recent one, a link, a file of
+// another name.
+TEST(ReplaceFileContent, RemovesStaleTemporariesOfThatFileOnly) {
+  TempDir dir;
+  const std::string file = dir.file("cal.ics");
+  CFile live;
+  ASSERT_TRUE(live.CreateUnique(dir.file(".cal.ics."), 0600));
+  const std::string liveName = PathFileName(live.GetFilePath());
+  WriteFileBytes(dir.file(".cal.ics.Stale1"), "left by a crash");
+  WriteFileBytes(dir.file(".cal.ics.Fresh1"), "just made");
+  WriteFileBytes(dir.file(".cal.ics.toolong"), "not one");
+  WriteFileBytes(dir.file(".other.ics.Stale2"), "another file's");
+  ASSERT_EQ(symlink(dir.file("cal.ics").c_str(), dir.file(".cal.ics.Link01").c_str()), 0);
+  const timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (const std::string& name :
+       {liveName, std::string(".cal.ics.Stale1"), std::string(".cal.ics.toolong"),
+        std::string(".other.ics.Stale2"), std::string(".cal.ics.Link01")})
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+  ASSERT_EQ(ReplaceFileContent(file, "calendar", 0600), 0);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names,
+            (std::set<std::string>{"cal.ics", liveName, ".cal.ics.Fresh1", ".cal.ics.toolong",
+                                   ".other.ics.Stale2", ".cal.ics.Link01"}));
+  live.Close();
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.file(liveName).c_str(), old, 0), 0);
+  ASSERT_EQ(ReplaceFileContent(file, "again", 0600), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file(liveName)));
 }

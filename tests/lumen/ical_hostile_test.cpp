@@ -228,9 +228,10 @@ TEST_F(LumenICalHostile, LongNotesAndCrowdedDaysStayWithinTheLongestNote) {
   for (int i = 0; i < 400000; ++i) breaks += "\\n";
   std::string lines = "lines";
   for (int i = 0; i < 20000; ++i) lines += "\\n.";
-  const std::string file = Write(
-      "long.ics", Calendar(Event(";VALUE=DATE:20260101", "many", "DESCRIPTION:" + breaks + "\r\n") +
-                           Event(";VALUE=DATE:20260102", "lines", "DESCRIPTION:" + lines + "\r\n")));
+  const std::string file =
+      Write("long.ics",
+            Calendar(Event(";VALUE=DATE:20260101", "many", "DESCRIPTION:" + breaks + "\r\n") +
+                     Event(";VALUE=DATE:20260102", "lines", "DESCRIPTION:" + lines + "\r\n")));
   Limited r = RunLimited(box, {"import", "ical", file});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  2026-01-01 \"many\": would make the notes of 2026-01-01 longer than "

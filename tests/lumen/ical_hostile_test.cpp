@@ -219,6 +219,10 @@ TEST_F(LumenICalHostile, HugeFilesAreRefusedNamingTheLimit) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(box.Run({"notes", "--date", "2026-01-01"}).out.find("many"), std::string::npos);
+  const RunResult help = box.Run({"import", "ical", "--help"});
+  for (const char* limit : {"32 MiB", "1000000 lines", "1 MiB", "200000 components",
+                            "20000 repeat rules", "32 rules", "100000 times", "64 KiB"})
+    EXPECT_NE(help.out.find(limit), std::string::npos) << limit;
 }
 
 TEST_F(LumenICalHostile, LongNotesAndCrowdedDaysStayWithinTheLongestNote) {
@@ -241,6 +245,21 @@ TEST_F(LumenICalHostile, LongNotesAndCrowdedDaysStayWithinTheLongestNote) {
   EXPECT_NE(r.out.find("  2026-01-02: lines\n    .\n    .\n"), std::string::npos);
   EXPECT_NE(r.out.find("1 note and 0 remind flags added, 0 already there, 1 event skipped.\n"),
             std::string::npos);
+
+  // An event of three days, one of them one byte too full: on none of them.
+  ASSERT_EQ(
+      box.Run({"notes", "set", "--date", "2026-05-02", "--dated", std::string(65531, 'n')}).status,
+      0);
+  r = RunLimited(box, {"import", "ical",
+                       Write("trip.ics", Calendar(Event(";VALUE=DATE:20260501", "Trip",
+                                                        "DTEND;VALUE=DATE:20260504\r\n")))});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Skipped:\n  2026-05-01 \"Trip\": would make the notes of 2026-05-02 longer than 64 "
+            "KiB, the most a day holds\n0 notes and 0 remind flags added, 0 already there, 1 "
+            "event skipped.\n");
+  for (const char* date : {"2026-05-01", "2026-05-03"})
+    EXPECT_EQ(box.Run({"notes", "--date", date}).out.find("Trip"), std::string::npos) << date;
 
   // 100,000 events on one day (and a note already there): the day fills up
   // to the longest note; the events past it are skipped, each named.

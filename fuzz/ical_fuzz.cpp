@@ -1,4 +1,5 @@
-// The iCalendar reader: any text reads or is refused with the one message;
+// The iCalendar reader: any text reads or is refused with the one message
+// (or one naming the limit it passes);
 // what it reads lies on valid days, in well-formed text with CR LF breaks.
 #include "fuzz/fuzz_check.h"
 #include "lumen/ical/ical_import.h"
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ICalImport in;
   std::string error;
   if (!ReadICalendar(text, &in, &error)) {
-    FUZZ_CHECK(error == "it holds no iCalendar data (BEGIN:VCALENDAR)");
+    FUZZ_CHECK(error == "it holds no iCalendar data (BEGIN:VCALENDAR)" ||
+               error.ends_with(", the most the import reads"));
     return 0;
   }
   for (const ICalImport::Line& line : in.lines) {

@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <locale.h>
 
 namespace {
@@ -79,18 +77,64 @@ bool WantsHelp(const std::vector<std::string>& argv) {
   return false;
 }
 
-std::string ReadFileArgument(const std::string& file) {
-  if (file == "-")
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+std::string ByteCount(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+namespace {
+
+// Why a file of this kind is not read, or "" for a regular file.
+std::string NotAFile(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a pipe (give '-' to read standard input)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a file";
+}
+
+// Reads fd to its end; Failure naming name when it holds more than maxBytes.
+std::string ReadAll(int fd, const std::string& name, size_t maxBytes) {
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Failure("cannot read " + name + ": " + std::strerror(errno));
+    if (n == 0) return data;
+    if (static_cast<size_t>(n) > maxBytes - data.size())
+      throw Failure(name + " is larger than " + ByteCount(maxBytes) +
+                    ", the most this command reads; nothing was changed");
+    data.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string ReadFileArgument(const std::string& file, size_t maxBytes) {
+  if (file == "-") return ReadAll(STDIN_FILENO, "standard input", maxBytes);
+  // Looked at before it is opened (opening a pipe waits for a writer), and
+  // again once open, without waiting, in case it was replaced meanwhile.
   struct stat st {};
-  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw Failure("cannot read '" + file + "': it is a folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Failure("cannot read '" + file + "': " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw Failure("cannot read '" + file + "'");
-  return s.str();
+  if (stat(file.c_str(), &st) == 0)
+    if (const std::string why = NotAFile(st.st_mode); !why.empty())
+      throw Failure("cannot read '" + file + "': " + why);
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure("cannot read '" + file + "': " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  if (fstat(fd, &st) != 0) throw Failure("cannot read '" + file + "': " + std::strerror(errno));
+  if (const std::string why = NotAFile(st.st_mode); !why.empty())
+    throw Failure("cannot read '" + file + "': " + why);
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+    throw Failure("'" + file + "' is larger than " + ByteCount(maxBytes) +
+                  ", the most this command reads; nothing was changed");
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return ReadAll(fd, "'" + file + "'", maxBytes);
 }
 
 CDateTime ParseDate(const std::string& text, const std::string& what) {

@@ -4,6 +4,8 @@
 
 #include "platform/datetime.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
@@ -49,8 +51,12 @@ private:
 bool WantsHelp(const std::vector<std::string>& argv);
 
 // The whole content of a FILE argument ('-' for standard input); Failure
-// saying why when it cannot be read.
-std::string ReadFileArgument(const std::string& file);
+// saying why when it cannot be read. Only a regular file is opened (a pipe or
+// a device could block or never end), and neither it nor standard input is
+// read past maxBytes.
+std::string ReadFileArgument(const std::string& file, size_t maxBytes = SIZE_MAX);
+// "32 MiB", "64 KiB" or "100 bytes", for the messages that name a limit.
+std::string ByteCount(size_t bytes);
 
 // "YYYY-MM-DD" (midnight) and "YYYY-MM-DD HH:MM:SS"; UsageError naming what
 // when the text is not such a date.

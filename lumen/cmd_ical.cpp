@@ -7,6 +7,7 @@
 #include "lumen/ical/ical_text.h"
 #include "lumen/output.h"
 #include "lumen/store_access.h"
+#include "orrery/notes/use_note.h"
 #include "platform/charset.h"
 #include "platform/file.h"
 #include "platform/winapp.h"
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -46,10 +48,14 @@ std::string ProfileCalendarId() {
 
 // A note's text for the terminal, its later lines indented under the first.
 std::string Shown(const std::string& note) {
-  std::string text = TextFor(stdout, note);
-  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-    text.insert(at + 1, "    ");
-  return text;
+  const std::string text = TextFor(stdout, note);
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text) {
+    shown += c;
+    if (c == '\n') shown += "    ";
+  }
+  return shown;
 }
 
 const char* Plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
@@ -106,64 +112,115 @@ int RunImportICal(const CommandArgs& argv) {
   const std::string& file = args.Positional()[0];
   ICalImport content;
   std::string error;
-  if (!ReadICalendar(ReadFileArgument(file), &content, &error))
-    throw Failure("'" + file + "': " + error + "; nothing was changed");
+  if (!ReadICalendar(ReadFileArgument(file, kICalMaxFileBytes), &content, &error))
+    throw Failure("'" + file + "': " + TextFor(stderr, error) + "; nothing was changed");
 
   CNoteStore store;
   const CDateTime today = CDateTime::GetCurrentTime().GetDate();
   MoveTo(store, today);
-  size_t added = 0, flagged = 0, present = 0;
-  std::string changes;
   // "annual MM-DD" or "YYYY-MM-DD", for the list of changes.
   auto day = [](bool annual, const CDateTime& date) {
     return annual ? "annual " + date.Format("%m-%d") : date.Format("%Y-%m-%d");
   };
-  // Both on the store's current day.
-  auto addLine = [&](const ICalImport::Line& line) {
-    std::string text = line.annual ? store.GetAnnualText() : store.GetDatedText();
-    if (!AppendNoteLine(text, line.text)) {
-      ++present;
-      return;
-    }
-    line.annual ? store.SetAnnualText(text) : store.SetDatedText(text);
-    ++added;
-    changes += "  " + day(line.annual, line.date) + ": " + Shown(line.text) + "\n";
+  // Annual notes go on their day in this year (29 February in a leap year).
+  auto annualDay = [&](const CDateTime& date) {
+    const CDateTime here(today.GetYear(), date.GetMonth(), date.GetDay());
+    return here.IsValid() ? here : date;
   };
-  auto addFlag = [&](const ICalImport::Flag& flag) {
+  // The annual lines first, then the dated ones a year at a time.
+  std::vector<const ICalImport::Line*> annualLines;
+  std::map<int, std::vector<const ICalImport::Line*>> yearLines;
+  for (const ICalImport::Line& line : content.lines)
+    (line.annual ? annualLines : yearLines[line.date.GetYear()]).push_back(&line);
+
+  // Each day's text is read once and grows in memory. An event whose line
+  // would make a day's text too long adds nothing anywhere: the lines are
+  // planned again without it until every line fits.
+  using DayKey = std::pair<bool, CDateTime>;  // annual, the store's date
+  struct Plan {
+    std::map<DayKey, NoteLines> days;
+    std::map<size_t, const ICalImport::Line*> tooLong;  // event: its line that did not fit
+    std::string annualChanges;
+    std::map<int, std::string> yearChanges;
+    size_t added = 0, present = 0;
+  };
+  std::map<size_t, const ICalImport::Line*> left;  // events left out
+  auto plan = [&](Plan& p) {
+    auto add = [&](const ICalImport::Line& line, std::string& changes) {
+      if (left.count(line.event)) return;
+      const DayKey key(line.annual, line.annual ? annualDay(line.date) : line.date);
+      auto at = p.days.find(key);
+      if (at == p.days.end()) {
+        store.SetDate(key.second);
+        at =
+            p.days.emplace(key, NoteLines(key.first ? store.GetAnnualText() : store.GetDatedText()))
+                .first;
+      }
+      switch (at->second.Append(line.text, kMaxNoteLength)) {
+        case NoteLines::Result::kAdded:
+          ++p.added;
+          changes += "  " + day(line.annual, line.date) + ": " + Shown(line.text) + "\n";
+          break;
+        case NoteLines::Result::kPresent:
+          ++p.present;
+          break;
+        case NoteLines::Result::kTooLong:
+          p.tooLong.emplace(line.event, &line);
+          break;
+      }
+    };
+    for (const ICalImport::Line* line : annualLines) add(*line, p.annualChanges);
+    for (const auto& [year, lines] : yearLines)
+      for (const ICalImport::Line* line : lines) add(*line, p.yearChanges[year]);
+  };
+  Plan planned;
+  for (plan(planned); !planned.tooLong.empty(); plan(planned)) {
+    left.insert(planned.tooLong.begin(), planned.tooLong.end());
+    planned = Plan();
+  }
+  for (const auto& [event, line] : left)
+    content.skipped.push_back({line->summary, line->when,
+                               "would make the notes of " + day(line->annual, line->date) +
+                                   " longer than " + ByteCount(kMaxNoteLength) +
+                                   ", the most a day holds"});
+
+  size_t flagged = 0;
+  std::map<int, std::vector<const ICalImport::Flag*>> yearFlags;
+  std::string annualFlagChanges;
+  auto addFlag = [&](const ICalImport::Flag& flag, std::string& changes) {
     if ((flag.annual ? store.GetAnnualRemind() : store.GetDatedRemind()) != 0) return;
     flag.annual ? store.SetAnnualRemind(1) : store.SetDatedRemind(1);
     ++flagged;
     changes += "  " + day(flag.annual, flag.date) + ": remind in advance\n";
   };
-
-  // Annual notes first, on their day in this year (29 February in a leap
-  // year), then the dated notes a year at a time, each year saved once.
-  auto annualDay = [&](const CDateTime& date) {
-    const CDateTime here(today.GetYear(), date.GetMonth(), date.GetDay());
-    return here.IsValid() ? here : date;
-  };
-  struct YearChanges {
-    std::vector<const ICalImport::Line*> lines;
-    std::vector<const ICalImport::Flag*> flags;
-  };
-  std::map<int, YearChanges> years;
-  for (const ICalImport::Line& line : content.lines) {
-    if (line.annual) {
-      store.SetDate(annualDay(line.date));
-      addLine(line);
-    } else {
-      years[line.date.GetYear()].lines.push_back(&line);
+  // The days of one kind (and, dated, of one year) into the store.
+  auto write = [&](bool annual, int year) {
+    const DayKey first(annual, CDateTime(annual ? 100 : year, 1, 1));  // keys are valid dates
+    for (auto at = planned.days.lower_bound(first); at != planned.days.end(); ++at) {
+      const auto& [key, lines] = *at;
+      if (key.first != annual || (!annual && key.second.GetYear() != year)) break;
+      store.SetDate(key.second);
+      if ((annual ? store.GetAnnualText() : store.GetDatedText()) == lines.text()) continue;
+      annual ? store.SetAnnualText(lines.text()) : store.SetDatedText(lines.text());
     }
-  }
+  };
+  write(true, 0);
   for (const ICalImport::Flag& flag : content.flags) {
+    if (left.count(flag.event)) continue;
     if (flag.annual) {
       store.SetDate(annualDay(flag.date));
-      addFlag(flag);
-    } else {
-      years[flag.date.GetYear()].flags.push_back(&flag);
+      addFlag(flag, annualFlagChanges);
     }
   }
+  std::set<int> years;
+  for (const auto& [year, lines] : yearLines) years.insert(year);
+  for (const ICalImport::Flag& flag : content.flags)
+    if (!flag.annual && !left.count(flag.event)) {
+      years.insert(flag.date.GetYear());
+      yearFlags[flag.date.GetYear()].push_back(&flag);
+    }
 
+  std::string changes = planned.annualChanges + annualFlagChanges;
   std::string saved;
   auto finishYear = [&](const std::string& what) {
     if (dryRun) {
@@ -175,14 +232,12 @@ int RunImportICal(const CommandArgs& argv) {
       ReportDamage(store);
     }
   };
-  for (const auto& [year, changed] : years) {
-    for (const ICalImport::Line* line : changed.lines) {
-      store.SetDate(line->date);
-      addLine(*line);
-    }
-    for (const ICalImport::Flag* flag : changed.flags) {
+  for (int year : years) {
+    write(false, year);
+    changes += planned.yearChanges[year];
+    for (const ICalImport::Flag* flag : yearFlags[year]) {
       store.SetDate(flag->date);
-      addFlag(*flag);
+      addFlag(*flag, changes);
     }
     finishYear(" of " + std::to_string(year));
     saved += (saved.empty() ? "" : ", ") + std::to_string(year);
@@ -190,12 +245,13 @@ int RunImportICal(const CommandArgs& argv) {
   if (years.empty()) finishYear("");
   ReportReadFailures(store);
 
+  const size_t added = planned.added, present = planned.present;
   if (!changes.empty()) std::printf("%s\n%s", dryRun ? "Would add:" : "Added:", changes.c_str());
   if (!content.skipped.empty()) {
     std::printf("Skipped:\n");
     for (const ICalImport::Skipped& s : content.skipped)
-      std::printf("  %s \"%s\": %s\n", s.when.c_str(),
-                  TextFor(stdout, Utf8ToAnsi(FirstLine(s.summary))).c_str(), s.reason.c_str());
+      PrintText("  " + s.when + " \"" + Utf8ToAnsi(FirstLine(s.summary)) +
+                "\": " + Utf8ToAnsi(s.reason));
   }
   std::printf("%s%zu %s and %zu remind %s %s, %zu already there, %zu %s skipped.\n",
               dryRun ? "Dry run: " : "", added, Plural(added, "note", "notes"), flagged,

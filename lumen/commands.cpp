@@ -116,12 +116,26 @@ const std::vector<Command>& AllCommands() {
        "    notes, in local time, through the time zone the event names;\n"
        "  - an alarm a day or more before an event: the day's remind flag;\n"
        "  - other repetitions, cancelled events and dates outside the years 100 to\n"
-       "    9999: listed as skipped.\n"
+       "    9999: listed as skipped;\n"
+       "  - an event in a time zone that is neither defined in the file by yearly\n"
+       "    rules nor a zone of the system (\"Europe/Berlin\") or of Windows\n"
+       "    (\"W. Europe Standard Time\"): listed as skipped. A time zone's name is\n"
+       "    never opened as a path.\n"
        "\n"
        "Notes already there are kept: a line is added on a line of its own, and\n"
        "not at all when the day holds it already, so importing the same file again\n"
        "changes nothing. The notes of each year are saved once, merged with what\n"
-       "another program saved meanwhile.\n",
+       "another program saved meanwhile. A day's notes hold at most 64 KiB: an\n"
+       "event whose line would make them longer adds nothing and is listed as\n"
+       "skipped.\n"
+       "\n"
+       "Limits: FILE must be a regular file (not a pipe or a device; '-' reads\n"
+       "standard input) of at most 32 MiB, with at most 1000000 lines, none\n"
+       "longer than 1 MiB, 200000 components (events, alarms, time zones) and\n"
+       "20000 repeat rules (RRULE, EXRULE); its time zones may hold 32 rules and\n"
+       "change their offset 100000 times. A file past a limit is refused whole,\n"
+       "with the limit named. On a terminal, the texts of the file are shown\n"
+       "with their control characters made visible.\n",
        RunImportICal, true},
       {"places", "", "List the five places (0 is Home), tab-separated.", "", RunPlaces, true},
       {"places set", "N --name NAME --lat DEG --lon DEG [--zone KEY]",

@@ -6,6 +6,7 @@
 
 #include "platform/datetime.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,15 @@ struct ICalImport {
     bool annual = false;
     // The day; an annual line's month and day lie in a leap year.
     CDateTime date;
-    std::string text;  // the user's charset, CR LF
+    std::string text;           // the user's charset, CR LF
+    size_t event = 0;           // the event's number in the file, from 0
+    std::string summary, when;  // the event's, as in Skipped
   };
   // The remind flag of a day, of one kind.
   struct Flag {
     bool annual = false;
     CDateTime date;
+    size_t event = 0;
   };
   struct Skipped {
     std::string summary;  // UTF-8, as the file has it
@@ -31,11 +35,30 @@ struct ICalImport {
   std::vector<Skipped> skipped;
 };
 
+// The most the import reads of a file, so that any file is read or refused
+// within seconds and a few hundred megabytes (a calendar of tens of
+// thousands of events lies well within them).
+constexpr size_t kICalMaxFileBytes = 32u << 20;
+constexpr size_t kICalMaxContentLines = 1000000;
+constexpr size_t kICalMaxLineBytes = 1u << 20;  // one content line, its folds joined
+constexpr size_t kICalMaxComponents = 200000;   // events, alarms, time zones, ...
+constexpr size_t kICalMaxRules = 20000;         // RRULE and EXRULE lines
+// A time zone the file defines is read when its rules repeat yearly; of all
+// its zones together, at most this many rules and changes of offset.
+constexpr size_t kICalMaxZoneRules = 32;
+constexpr size_t kICalMaxZoneChanges = 100000;
+
 // The year an annual line's date lies in.
 constexpr int kAnnualYear = 2000;
 
 // Reads the events of an iCalendar text. A timed event's local time is the
-// C library's (TZ). False with error set when data is no iCalendar text.
+// C library's (TZ). False with error set when data is no iCalendar text or
+// passes one of the limits above (the error names it).
+//
+// A TZID names a time zone the file defines, a zone of the system's zone
+// database ("Europe/Berlin") or a Windows zone ("W. Europe Standard
+// Time"); it is never opened as a path. An event in any other zone, or in
+// a zone defined by other than yearly rules, is skipped.
 //
 // The text of an all-day event is its description when that begins with
 // the summary (a note's whole text), else the summary. An alarm at least a

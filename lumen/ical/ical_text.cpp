@@ -49,13 +49,49 @@ std::string FirstLine(const std::string& text) {
   return {};
 }
 
-bool AppendNoteLine(std::string& text, const std::string& line) {
-  if (line.empty()) return false;
-  const std::string lineBreak = "\r\n";
-  if (text == line || text.starts_with(line + lineBreak) || text.ends_with(lineBreak + line) ||
-      text.find(lineBreak + line + lineBreak) != std::string::npos)
-    return false;
-  if (!text.empty() && !text.ends_with(lineBreak)) text += lineBreak;
-  text += line;
-  return true;
+namespace {
+
+const std::string kLineBreak = "\r\n";
+
+}  // namespace
+
+NoteLines::NoteLines(std::string text) : m_text(std::move(text)) { AddLines(0); }
+
+void NoteLines::AddLines(size_t from) {
+  while (from < m_text.size()) {
+    size_t end = m_text.find(kLineBreak, from);
+    if (end == std::string::npos) end = m_text.size();
+    m_lines.insert(m_text.substr(from, end - from));
+    from = end + kLineBreak.size();
+  }
+}
+
+NoteLines::Result NoteLines::Append(const std::string& line, size_t maxLength) {
+  if (line.empty()) return Result::kPresent;
+  const size_t firstEnd = line.find(kLineBreak);
+  if (firstEnd == std::string::npos) {
+    if (m_lines.count(line)) return Result::kPresent;
+  } else {
+    // Several lines: present only as a run of whole lines. Searched for
+    // only when each of its lines is there; the text is bounded.
+    bool allThere = true;
+    for (size_t from = 0; allThere && from <= line.size();) {
+      size_t end = line.find(kLineBreak, from);
+      if (end == std::string::npos) end = line.size();
+      allThere = m_lines.count(line.substr(from, end - from)) != 0;
+      from = end + kLineBreak.size();
+    }
+    if (allThere && (m_text == line || m_text.starts_with(line + kLineBreak) ||
+                     m_text.ends_with(kLineBreak + line) ||
+                     m_text.find(kLineBreak + line + kLineBreak) != std::string::npos))
+      return Result::kPresent;
+  }
+  const bool needsBreak = !m_text.empty() && !m_text.ends_with(kLineBreak);
+  const size_t grown = m_text.size() + (needsBreak ? kLineBreak.size() : 0) + line.size();
+  if (grown > maxLength) return Result::kTooLong;
+  if (needsBreak) m_text += kLineBreak;
+  const size_t from = m_text.size();
+  m_text += line;
+  AddLines(from);
+  return Result::kAdded;
 }

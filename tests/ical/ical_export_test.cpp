@@ -191,26 +191,41 @@ TEST(ICalExport, TakesTheDaysInRangeAndTheFlagsOfAnnualOnlyDays) {
 }
 
 TEST(NoteLines, AnImportedLineIsAddedOnceOnALineOfItsOwn) {
+  using R = NoteLines::Result;
   struct Case {
     std::string day, line, result;
-    bool changed;
+    R outcome;
+    size_t max = 100;
   } cases[] = {
-      {"", "Holiday", "Holiday", true},
-      {"Buy presents", "Holiday", "Buy presents\r\nHoliday", true},
-      {"Buy presents\r\n", "Holiday", "Buy presents\r\nHoliday", true},
-      {"Holiday", "Holiday", "Holiday", false},
-      {"Holiday\r\nBuy presents", "Holiday", "Holiday\r\nBuy presents", false},
-      {"a\r\nHoliday\r\nb", "Holiday", "a\r\nHoliday\r\nb", false},
-      {"a\r\nHoliday", "Holiday", "a\r\nHoliday", false},
-      {"Holidays", "Holiday", "Holidays\r\nHoliday", true},  // whole lines only
-      {"x\r\nTwo\r\nlines", "Two\r\nlines", "x\r\nTwo\r\nlines", false},
-      {"x", "", "x", false},
+      {"", "Holiday", "Holiday", R::kAdded},
+      {"Buy presents", "Holiday", "Buy presents\r\nHoliday", R::kAdded},
+      {"Buy presents\r\n", "Holiday", "Buy presents\r\nHoliday", R::kAdded},
+      {"Holiday", "Holiday", "Holiday", R::kPresent},
+      {"Holiday\r\nBuy presents", "Holiday", "Holiday\r\nBuy presents", R::kPresent},
+      {"a\r\nHoliday\r\nb", "Holiday", "a\r\nHoliday\r\nb", R::kPresent},
+      {"a\r\nHoliday", "Holiday", "a\r\nHoliday", R::kPresent},
+      {"Holidays", "Holiday", "Holidays\r\nHoliday", R::kAdded},  // whole lines only
+      {"x\r\nTwo\r\nlines", "Two\r\nlines", "x\r\nTwo\r\nlines", R::kPresent},
+      {"Two\r\nx\r\nlines", "Two\r\nlines", "Two\r\nx\r\nlines\r\nTwo\r\nlines", R::kAdded},
+      {"x", "", "x", R::kPresent},
+      // The longest text: to the byte, counting the line break added.
+      {"12345", "678", "12345\r\n678", R::kAdded, 10},
+      {"12345", "6789", "12345", R::kTooLong, 10},
+      {"12345\r\n", "678", "12345\r\n678", R::kAdded, 10},
+      {"12345678901", "12345678901", "12345678901", R::kPresent, 10},  // already longer
+      {"12345678901", "2", "12345678901", R::kTooLong, 10},
   };
   for (const Case& c : cases) {
-    std::string day = c.day;
-    EXPECT_EQ(AppendNoteLine(day, c.line), c.changed) << c.day << " + " << c.line;
-    EXPECT_EQ(day, c.result) << c.day << " + " << c.line;
+    NoteLines day(c.day);
+    EXPECT_EQ(day.Append(c.line, c.max), c.outcome) << c.day << " + " << c.line;
+    EXPECT_EQ(day.text(), c.result) << c.day << " + " << c.line;
   }
+  // Lines added are known as lines of the day at once.
+  NoteLines day("a");
+  EXPECT_EQ(day.Append("b\r\nc", 100), NoteLines::Result::kAdded);
+  EXPECT_EQ(day.Append("c", 100), NoteLines::Result::kPresent);
+  EXPECT_EQ(day.Append("a\r\nb", 100), NoteLines::Result::kPresent);
+  EXPECT_EQ(day.text(), "a\r\nb\r\nc");
 }
 
 }  // namespace

@@ -226,7 +226,9 @@ int RunImportICal(const CommandArgs& argv) {
     if (dryRun) {
       store.DiscardChanges();
     } else if (!store.SaveChanges()) {
+      const std::string why = store.GetSaveError();
       Fail(store, "the notes" + what + " could not be saved in '" + store.GetDirectory() + "'" +
+                      (why.empty() ? "" : ": " + why) +
                       (saved.empty() ? "" : "; those of " + saved + " were saved"));
     } else {
       ReportDamage(store);

@@ -62,7 +62,10 @@ const std::vector<Command>& AllCommands() {
        "  --date YYYY-MM-DD  the date\n"
        "  --dated TEXT       the note for this date only (\"\" removes it)\n"
        "  --annual TEXT      the note for this day in every year (\"\" removes it)\n"
-       "  --remind 0|1       remind of the notes in the five days before\n",
+       "  --remind 0|1       remind of the notes in the five days before\n"
+       "\n"
+       "A note holds at most 65,536 bytes (64 KiB) once its line breaks are CR LF;\n"
+       "a longer TEXT is refused and nothing is written.\n",
        RunNotesSet, true},
       {"notes salvage", "FILE OUT",
        "Recover the whole months of a damaged notes file into a new one.",

@@ -14,7 +14,8 @@
 namespace {
 
 const std::string kHeader = "Windows Registry Editor Version 5.00\n\n";
-const std::string kRunKey = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n";
+const std::string kRunKey =
+    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n";
 
 std::string Orrery() { return PathDirectory(LUMEN_BIN) + "Orrery"; }
 
@@ -23,8 +24,9 @@ TEST(LumenSettingsFiles, ARunEntryMayOnlyStartOrrery) {
   const std::string entry = box.file("config/autostart/Orrery.desktop");
   for (const std::string& command :
        {std::string("/usr/bin/touch /tmp/x"), Orrery() + " --evil", "/bin/sh -c " + Orrery()}) {
-    WriteFileBytes(box.file("run.reg"), kHeader + "[HKEY_CURRENT_USER\\Software\\Test]\n"
-                                                  "\"Kept\"=\"no\"\n" +
+    WriteFileBytes(box.file("run.reg"), kHeader +
+                                            "[HKEY_CURRENT_USER\\Software\\Test]\n"
+                                            "\"Kept\"=\"no\"\n" +
                                             kRunKey + "\"Orrery\"=\"" + command + "\"\n");
     const RunResult r = box.Run({"reg", "import", box.file("run.reg")});
     EXPECT_EQ(r.status, 1) << command;

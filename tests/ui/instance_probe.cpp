@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   CSingleInstance instance(QString::fromLocal8Bit(argv[1]));
   const bool first = instance.Claim();
-  std::printf("%s\n", !first ? "second" : instance.IsListening() ? "first listening" : "first alone");
+  std::printf("%s\n", !first                   ? "second"
+                      : instance.IsListening() ? "first listening"
+                                               : "first alone");
   return 0;
 }

@@ -110,8 +110,7 @@ TEST(SingleInstance, OnlyAPrivateFolderOfTheUserIsUsed) {
   };
   for (const auto& c : cases) {
     c.make();
-    EXPECT_TRUE(
-        CSingleInstance::FolderProblem(QString::fromStdString(c.path)).contains(c.problem))
+    EXPECT_TRUE(CSingleInstance::FolderProblem(QString::fromStdString(c.path)).contains(c.problem))
         << c.path << " " << c.problem;
   }
   // Not private: this start runs on its own, and never exits for it.
@@ -143,7 +142,11 @@ TEST(SingleInstance, AnotherUsersListenerIsNeverHandedTheStart) {
     const char* outcome;
   } cases[] = {
       // root's folder, open to all
-      {"foreign folder", [&] { mkdir(dir.c_str(), 0777); chmod(dir.c_str(), 0777); },
+      {"foreign folder",
+       [&] {
+         mkdir(dir.c_str(), 0777);
+         chmod(dir.c_str(), 0777);
+       },
        "first alone\n"},
       // nobody's own folder with root's socket planted in it
       {"foreign socket",

@@ -131,6 +131,12 @@ bool ExportTree(HKEY root, const std::string& top, bool keepReadOnly, std::strin
     }
     // Pushed in reverse, so that they come off in order.
     for (auto n = names.rbegin(); n != names.rend(); ++n) {
+      if (n->find_first_of("\r\n") != std::string::npos) {
+        *error = "cannot export " + ShownKeyName(root, path) + ": the name of a subkey (\"" +
+                 n->substr(0, n->find_first_of("\r\n")) +
+                 "...\") holds a line break, which the text format cannot keep";
+        return false;
+      }
       std::string childPath = JoinKey(path, *n);
       if (!keepReadOnly && hiveWritable && !Writable(root, childPath)) continue;
       stack.push_back({std::move(childPath), item.depth + 1});

@@ -83,21 +83,24 @@ TEST(LumenSettingsFiles, NamesAndTextsFromSettingsCannotCommandTheTerminal) {
   }
 }
 
-// Keys one inside the other, written into the hive file directly as a
-// hostile file would hold them.
-void PlantChain(const std::string& hive, int levels) {
+// Runs SQL on a hive file, as a hostile file would have been made.
+void Plant(const std::string& hive, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(hive.c_str(), &db), SQLITE_OK);
-  std::string sql = "BEGIN;";
-  for (int n = 1; n <= levels; ++n)
-    sql += "INSERT INTO keys(id, parent, name) VALUES(" + std::to_string(100000 + n) + "," +
-           (n == 1 ? std::string("0") : std::to_string(100000 + n - 1)) + ",'k');";
-  sql += "COMMIT;";
   char* error = nullptr;
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
       << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
+}
+
+// Keys one inside the other.
+void PlantChain(const std::string& hive, int levels) {
+  std::string sql = "BEGIN;";
+  for (int n = 1; n <= levels; ++n)
+    sql += "INSERT INTO keys(id, parent, name) VALUES(" + std::to_string(100000 + n) + "," +
+           (n == 1 ? std::string("0") : std::to_string(100000 + n - 1)) + ",'k');";
+  Plant(hive, sql + "COMMIT;");
 }
 
 TEST(LumenSettingsFiles, AKeyTreeOfAnyDepthExportsOrFailsAtOnce) {
@@ -126,6 +129,22 @@ TEST(LumenSettingsFiles, AKeyTreeOfAnyDepthExportsOrFailsAtOnce) {
   EXPECT_EQ(r.out, "");
   // The keys above that depth export as ever.
   EXPECT_EQ(box.Run({"reg", "export", "HKCU\\d"}).status, 0);
+
+  // A key that is its own subkey, and a name the text cannot hold.
+  LumenSandbox looped;
+  looped.Import(kHeader + "[HKEY_CURRENT_USER\\Software]\n");
+  Plant(looped.file("registry/user.db"), "INSERT INTO keys(id, parent, name) VALUES(0, 0, 'loop')");
+  r = looped.Run({"reg", "export"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("HKEY_CURRENT_USER\\loop\\loop\\loop"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("more than 512 levels deep"), std::string::npos) << r.err;
+  LumenSandbox broken;
+  broken.Import(kHeader + "[HKEY_CURRENT_USER\\Software]\n");
+  Plant(broken.file("registry/user.db"),
+        "INSERT INTO keys(parent, name) VALUES(0, 'two' || char(10) || 'lines')");
+  r = broken.Run({"reg", "export"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("(\"two...\") holds a line break"), std::string::npos) << r.err;
 }
 
 }  // namespace

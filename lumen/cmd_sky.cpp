@@ -136,6 +136,7 @@ int RunPlacesSet(const CommandArgs& argv) {
   }
   CLocationStore store;
   store.SetLocation(index, place);
-  if (!store.Save()) throw Failure("the place could not be stored: " + store.GetSaveError());
+  if (!store.Save())
+    throw Failure(TextFor(stderr, "the place could not be stored: " + store.GetSaveError()));
   return 0;
 }

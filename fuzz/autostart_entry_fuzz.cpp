@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string before(reinterpret_cast<const char*>(data), size);
   HKEY key = nullptr;
   FUZZ_CHECK(RegOpenKeyEx(HKEY_CURRENT_USER, kRunKeyPath, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS);
-  const long rc = RegSetValueEx(key, "Orrery", REG_SZ, value.data(),
-                                static_cast<uint32_t>(value.size()));
+  const long rc =
+      RegSetValueEx(key, "Orrery", REG_SZ, value.data(), static_cast<uint32_t>(value.size()));
   RegCloseKey(key);
   bool control = false;
   for (char c : text) control = control || static_cast<unsigned char>(c) < 0x20;

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(std::strcmp(back.name, place.name) == 0);
   FUZZ_CHECK(std::strcmp(back.zoneName, place.zoneName) == 0);
   FUZZ_CHECK(std::strcmp(back.zoneKey, place.zoneKey) == 0);
-  FUZZ_CHECK(std::fabs(back.latitude - place.latitude) <= 1e-6f * std::fmax(1.f, std::fabs(place.latitude)));
+  FUZZ_CHECK(std::fabs(back.latitude - place.latitude) <=
+             1e-6f * std::fmax(1.f, std::fabs(place.latitude)));
   FUZZ_CHECK(std::fabs(back.longitude - place.longitude) <=
              1e-6f * std::fmax(1.f, std::fabs(place.longitude)));
   return 0;

@@ -47,7 +47,9 @@ CSingleInstance::~CSingleInstance() {
 QString CSingleInstance::SocketPath(const QString& title) {
   if (InRuntimeDir()) return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(title);
   const QString dir = PrivateDir();
-  mkdir(QFile::encodeName(dir).constData(), 0700);  // checked before use
+  // Made here whatever the umask; checked before use.
+  if (mkdir(QFile::encodeName(dir).constData(), 0700) == 0)
+    chmod(QFile::encodeName(dir).constData(), 0700);
   return QDir(dir).filePath(title);
 }
 

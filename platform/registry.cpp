@@ -175,7 +175,10 @@ long RegCreateKeyEx(HKEY parent, const std::string& subKey, uint32_t access, HKE
   if (!existed && ThreadHiveStatus().code != ERROR_SUCCESS) return ThreadHiveStatus().code;
   if (!existed) {
     if (!(parent->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-    if (SplitRegPath(path).size() > kRegMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+    const std::vector<std::string> parts = SplitRegPath(path);
+    if (parts.size() > kRegMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+    for (const std::string& part : parts)
+      if (part.size() > kRegMaxKeyName) return ERROR_INVALID_PARAMETER;
     const long rc = t.provider->CreateKey(t.relative);
     if (rc != ERROR_SUCCESS) return rc;
   }

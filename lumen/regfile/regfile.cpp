@@ -131,6 +131,12 @@ bool ExportTree(HKEY root, const std::string& top, bool keepReadOnly, std::strin
     }
     // Pushed in reverse, so that they come off in order.
     for (auto n = names.rbegin(); n != names.rend(); ++n) {
+      if (n->size() > kRegMaxKeyName) {
+        *error = "cannot export " + ShownKeyName(root, path) + ": the name of a subkey (\"" +
+                 n->substr(0, 40) + "...\") is longer than " + std::to_string(kRegMaxKeyName) +
+                 " bytes";
+        return false;
+      }
       if (n->find_first_of("\r\n") != std::string::npos) {
         *error = "cannot export " + ShownKeyName(root, path) + ": the name of a subkey (\"" +
                  n->substr(0, n->find_first_of("\r\n")) +
@@ -435,9 +441,14 @@ bool ParseRegFile(const std::string& text, std::vector<RegFileKey>* keys, std::s
       if (!SplitKeyName(name, &key.root, &key.path))
         return fail(line,
                     "unknown root key in '" + name + "' (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE)");
-      if (SplitRegPath(key.path).size() > kRegMaxKeyDepth)
+      const std::vector<std::string> parts = SplitRegPath(key.path);
+      if (parts.size() > kRegMaxKeyDepth)
         return fail(line, "the key lies more than " + std::to_string(kRegMaxKeyDepth) +
                               " levels deep, deeper than the registry keeps");
+      for (const std::string& part : parts)
+        if (part.size() > kRegMaxKeyName)
+          return fail(line, "a key name is longer than " + std::to_string(kRegMaxKeyName) +
+                                " bytes, longer than the registry keeps");
       keys->push_back(key);
       continue;
     }

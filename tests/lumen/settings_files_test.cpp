@@ -145,6 +145,21 @@ TEST(LumenSettingsFiles, AKeyTreeOfAnyDepthExportsOrFailsAtOnce) {
   r = broken.Run({"reg", "export"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("(\"two...\") holds a line break"), std::string::npos) << r.err;
+
+  // Key names of at most 255 bytes: each key line repeats the names above
+  // it, so that longer ones would let a small file export gigabytes.
+  LumenSandbox names;
+  names.Import(kHeader + "[HKEY_CURRENT_USER\\" + std::string(255, 'n') + "]\n");
+  WriteFileBytes(names.file("long.reg"),
+                 kHeader + "[HKEY_CURRENT_USER\\a\\" + std::string(256, 'n') + "]\n");
+  r = names.Run({"reg", "import", names.file("long.reg")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 3: a key name is longer than 255 bytes"), std::string::npos) << r.err;
+  Plant(names.file("registry/user.db"),
+        "INSERT INTO keys(parent, name) VALUES(0, '" + std::string(300, 'l') + "')");
+  r = names.Run({"reg", "export"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is longer than 255 bytes"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 namespace {
 
 constexpr size_t kWrapColumn = 77;
+// The most text one export makes: settings take kilobytes, but each key line
+// repeats the names of the keys above it, so that a hostile hive of deep
+// keys could make gigabytes.
+constexpr size_t kMaxExportText = size_t{64} << 20;
 
 std::string JoinKey(const std::string& path, const std::string& child) {
   return path.empty() ? child : path + "\\" + child;
@@ -128,6 +132,11 @@ bool ExportTree(HKEY root, const std::string& top, bool keepReadOnly, std::strin
       *out += "]\n";
       *out += block;
       *out += '\n';
+      if (out->size() > kMaxExportText) {
+        *error = "cannot export " + ShownKeyName(root, top) + ": the text would be larger than " +
+                 std::to_string(kMaxExportText >> 20) + " MiB";
+        return false;
+      }
     }
     // Pushed in reverse, so that they come off in order.
     for (auto n = names.rbegin(); n != names.rend(); ++n) {

@@ -160,6 +160,23 @@ TEST(LumenSettingsFiles, AKeyTreeOfAnyDepthExportsOrFailsAtOnce) {
   r = names.Run({"reg", "export"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("is longer than 255 bytes"), std::string::npos) << r.err;
+
+  // Names as long and as deep as allowed, and many keys at the bottom: each
+  // key line is 131 KB, and the text stops at 64 MiB.
+  LumenSandbox wide;
+  wide.Import(kHeader + "[HKEY_CURRENT_USER\\Software]\n");
+  std::string sql = "BEGIN;";
+  for (int n = 1; n <= 511; ++n)
+    sql += "INSERT INTO keys(id, parent, name) VALUES(" + std::to_string(100000 + n) + "," +
+           (n == 1 ? std::string("0") : std::to_string(100000 + n - 1)) + ",'" +
+           std::string(255, 'w') + "');";
+  for (int n = 0; n < 600; ++n)
+    sql += "INSERT INTO keys(parent, name) VALUES(100511, 'leaf" + std::to_string(n) + "');";
+  Plant(wide.file("registry/user.db"), sql + "COMMIT;");
+  r = wide.Run({"reg", "export"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the text would be larger than 64 MiB"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

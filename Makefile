@@ -73,6 +73,6 @@ FUZZ_BUILD ?= build-fuzz
 fuzz: deps
 	@scripts/install-fuzz-deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DLUMEN_FUZZ=ON -DLUMEN_BUILD_GUI=OFF -DLUMEN_BUILD_TESTS=OFF >/dev/null
+	  -DLUMEN_FUZZ=ON -DLUMEN_BUILD_GUI=ON -DLUMEN_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@fuzz/run-all $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ namespace {
 constexpr const char* kNotFound = " not found\r\n";
 constexpr const char* kCouldNotGenerate = " Could not generate quote file\r\n";
 constexpr const char* kGenerated = "The quote file has been generated:\r\n";
+constexpr const char* kNoQuotations =
+    "Warning: the source holds no quotations; Orrery will show none from this file.";
+constexpr size_t kChunk = 1 << 16;
 constexpr int kSlots = 366;  // days of the leap year the slots are laid on
 constexpr int kLayoutYear = 1996;
 
@@ -40,6 +44,53 @@ void StoreSlot(CGenNote& doc, const std::string& text) {
 bool OpenExclusive(CFile& file, const std::string& path, CFileException::Cause* cause) {
   return file.Open(path, CFile::modeRead | CFile::shareExclusive, cause);
 }
+
+// Checks UTF-8 a byte at a time (well-formed sequences only: no overlong
+// forms, surrogates or values past U+10FFFF).
+class Utf8Check {
+public:
+  bool Take(unsigned char b) {
+    if (m_need > 0) {
+      if (b < m_lo || b > m_hi) return false;
+      --m_need;
+      m_lo = 0x80;
+      m_hi = 0xBF;
+      return true;
+    }
+    if (b < 0x80) return true;
+    if (b >= 0xC2 && b <= 0xDF) return Expect(1, 0x80, 0xBF);
+    if (b == 0xE0) return Expect(2, 0xA0, 0xBF);
+    if (b == 0xED) return Expect(2, 0x80, 0x9F);
+    if (b >= 0xE1 && b <= 0xEF) return Expect(2, 0x80, 0xBF);
+    if (b == 0xF0) return Expect(3, 0x90, 0xBF);
+    if (b >= 0xF1 && b <= 0xF3) return Expect(3, 0x80, 0xBF);
+    if (b == 0xF4) return Expect(3, 0x80, 0x8F);
+    return false;
+  }
+  bool Complete() const { return m_need == 0; }
+
+private:
+  bool Expect(int need, unsigned char lo, unsigned char hi) {
+    m_need = need;
+    m_lo = lo;
+    m_hi = hi;
+    return true;
+  }
+  int m_need = 0;
+  unsigned char m_lo = 0x80, m_hi = 0xBF;
+};
+
+// The markers of a source, in their order.
+std::vector<std::string> AllMarkers() {
+  std::vector<std::string> markers{CQuoteSource::kTitleMarker, CQuoteSource::kSubtitleMarker};
+  CDateTime date(kLayoutYear, 1, 1);
+  for (int slot = 0; slot < kSlots; ++slot, date = date.AddDays(1))
+    markers.push_back(CQuoteSource::DateMarker(date));
+  markers.push_back(CQuoteSource::kDefaultMarker);
+  return markers;
+}
+
+std::string LineText(int line) { return "line " + std::to_string(line) + ": "; }
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -180,32 +231,149 @@ bool CQuoteSource::Parse(CGenNote& doc, std::string& message) {
   return ok;
 }
 
+bool CQuoteSource::CheckWhole(std::string& message) {
+  m_seen.clear();
+  m_textEnd = 0;
+  static const std::vector<std::string> all = AllMarkers();
+  static const std::set<std::string> markers(all.begin(), all.end());
+  constexpr size_t kLongest = 23;  // "{*** DEFAULT QUOTE ***}"
+  Utf8Check utf8;
+  int line = 1;
+  int utf8Line = 1;   // where the character being checked began
+  uint64_t base = 0;  // the source's offset of buffer[0]
+  std::string buffer;
+  size_t scanned = 0;  // bytes of buffer already checked
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    size_t got = 0;
+    try {
+      got = m_file.Read(chunk.data(), chunk.size());
+    } catch (const CFileException&) {
+      message = AdagioString(IDS_SOURCE_INACCESSIBLE);
+      return false;
+    }
+    buffer.append(chunk.data(), got);
+    const bool atEnd = got == 0;
+    // Each byte once: its line, UTF-8, the markers that start there.
+    const size_t limit = atEnd ? buffer.size() : buffer.size() - std::min(buffer.size(), kLongest);
+    for (; scanned < limit; ++scanned) {
+      const auto b = static_cast<unsigned char>(buffer[scanned]);
+      if (utf8.Complete()) utf8Line = line;
+      if (!utf8.Take(b)) {
+        message = LineText(utf8Line) +
+                  "the source is not UTF-8 text; save it as UTF-8 (Unicode) and generate again";
+        return false;
+      }
+      if (!IsBlank(static_cast<char>(b))) m_textEnd = base + scanned + 1;
+      if (b == '\n') ++line;
+      if (b != '{' || buffer.compare(scanned, 5, "{*** ") != 0) continue;
+      for (const size_t length : {size_t{16}, size_t{18}, size_t{21}, kLongest}) {
+        const std::string marker = buffer.substr(scanned, length);
+        if (!markers.count(marker)) continue;
+        const auto [it, fresh] = m_seen.emplace(marker, Seen{line, base + scanned});
+        if (!fresh) {
+          message = LineText(line) + marker + " appears a second time (first on line " +
+                    std::to_string(it->second.line) + ")";
+          return false;
+        }
+        break;
+      }
+    }
+    if (atEnd) break;
+    buffer.erase(0, scanned);
+    base += scanned;
+    scanned = 0;
+  }
+  if (!utf8.Complete()) {
+    message = LineText(utf8Line) +
+              "the source is not UTF-8 text; save it as UTF-8 (Unicode) and generate again";
+    return false;
+  }
+  try {
+    m_file.SeekToBegin();
+  } catch (const CFileException&) {
+    message = AdagioString(IDS_SOURCE_INACCESSIBLE);
+    return false;
+  }
+  m_ahead.clear();
+  m_atEnd = false;
+  return true;
+}
+
+std::string CQuoteSource::WhyNotFound(const std::string& prev, const std::string& marker) const {
+  const auto next = m_seen.find(marker);
+  if (next == m_seen.end()) return "";
+  const auto before = m_seen.find(prev);
+  if (prev.empty() || before == m_seen.end()) {
+    return LineText(next->second.line) + marker + " stands more than " +
+           std::to_string(kWindow - marker.size()) + " bytes into the source";
+  }
+  const uint64_t start = before->second.offset + prev.size();
+  if (next->second.offset < start)
+    return LineText(next->second.line) + marker + " stands before " + prev + " (line " +
+           std::to_string(before->second.line) + ")";
+  return LineText(before->second.line) + "the text under " + prev + " is too long (" +
+         std::to_string(next->second.offset - start) + " bytes; at most " +
+         std::to_string(kWindow - marker.size()) + " fit before " + marker + ", line " +
+         std::to_string(next->second.line) + ")";
+}
+
+std::string CQuoteSource::TailTooLong(const std::string& last) const {
+  const auto at = m_seen.find(last);
+  if (at == m_seen.end()) return "";
+  const uint64_t start = at->second.offset + last.size();
+  // The window's text ends at a zero byte: what follows it is not read.
+  const size_t n = std::min(m_ahead.size(), kWindow);
+  if (m_textEnd <= start + kWindow || std::find(m_ahead.begin(), m_ahead.begin() + n, '\0') !=
+                                          m_ahead.begin() + static_cast<std::ptrdiff_t>(n))
+    return "";
+  return LineText(at->second.line) + "the text under " + last + " is too long (" +
+         std::to_string(m_textEnd - start) + " bytes; at most " + std::to_string(kWindow) + ")";
+}
+
 bool CQuoteSource::ParseOpen(CGenNote& doc, std::string& message) {
   doc.Clear();
   message.clear();
+  m_hasQuotations = false;
+  if (!CheckWhole(message)) {
+    message += "\r\n";
+    return false;
+  }
   int cycle = 1;
   CDateTime date(kLayoutYear, 1, 1);
   std::string text;
+  std::string prev;
   auto missing = [&](const std::string& marker) {
     // A source that could not be read to its end is reported as such.
-    message = m_readError ? AdagioString(IDS_SOURCE_INACCESSIBLE) : marker + kNotFound;
+    if (m_readError) {
+      message = AdagioString(IDS_SOURCE_INACCESSIBLE);
+    } else {
+      const std::string why = WhyNotFound(prev, marker);
+      message = why.empty() ? marker + kNotFound : why + "\r\n";
+    }
     return false;
   };
+  auto find = [&](const std::string& marker, std::string* found) {
+    if (!FindMarker(marker, found)) return false;
+    prev = marker;
+    return true;
+  };
 
-  if (!FindMarker(kTitleMarker, &text)) return missing(kTitleMarker);
-  if (!FindMarker(kSubtitleMarker, &text)) return missing(kSubtitleMarker);
+  if (!find(kTitleMarker, &text)) return missing(kTitleMarker);
+  if (!find(kSubtitleMarker, &text)) return missing(kSubtitleMarker);
   doc.SetTitle(text);
   std::string marker = DateMarker(date);
-  if (!FindMarker(marker, &text)) return missing(marker);
+  if (!find(marker, &text)) return missing(marker);
   doc.SetSubtitle(text);
 
   for (int slot = 0; slot < kSlots - 1; ++slot) {
     doc.SetDate(date);
     date = date.AddDays(1);
     marker = DateMarker(date);
-    if (!FindMarker(marker, &text)) return missing(marker);
+    if (!find(marker, &text)) return missing(marker);
     StoreSlot(doc, text);
     if (!text.empty()) cycle = slot + 1;
+    m_hasQuotations = m_hasQuotations || !text.empty();
   }
 
   // The last slot's text ends at the default marker, or runs to the end.
@@ -214,12 +382,21 @@ bool CQuoteSource::ParseOpen(CGenNote& doc, std::string& message) {
   if (hasDefault) {
     StoreSlot(doc, text);
     if (!text.empty()) cycle = kSlots;
+    m_hasQuotations = m_hasQuotations || !text.empty();
+  } else if (const std::string why = WhyNotFound(prev, kDefaultMarker); !why.empty()) {
+    message = why + "\r\n";  // there, but out of reach
+    return false;
   }
   const std::string rest = Remainder();
   if (m_readError) {
     message = AdagioString(IDS_SOURCE_INACCESSIBLE);
     return false;
   }
+  if (const std::string why = TailTooLong(hasDefault ? kDefaultMarker : prev); !why.empty()) {
+    message = why + "\r\n";
+    return false;
+  }
+  m_hasQuotations = m_hasQuotations || !rest.empty();
   if (hasDefault)
     doc.SetDefaultQuote(rest);
   else
@@ -230,7 +407,15 @@ bool CQuoteSource::ParseOpen(CGenNote& doc, std::string& message) {
 }
 
 bool CQuoteSource::Generate(std::string& message) {
+  std::string warning;
+  const bool ok = Generate(message, &warning);
+  if (!warning.empty()) message += "\r\n" + warning;
+  return ok;
+}
+
+bool CQuoteSource::Generate(std::string& message, std::string* warning) {
   message.clear();
+  if (warning) warning->clear();
   if (!OpenSource()) {
     message = AdagioString(IDS_SOURCE_INACCESSIBLE) + kCouldNotGenerate;
     return false;
@@ -250,6 +435,7 @@ bool CQuoteSource::Generate(std::string& message) {
     return false;
   }
   message = kGenerated + quotePath;
+  if (!m_hasQuotations && warning) *warning = kNoQuotations;
   return true;
 }
 

@@ -4,9 +4,13 @@
 #include "common/archive_string.h"
 #include "common/gennote.h"
 #include "common/month.h"
+#include "lumen/regfile/regfile.h"
 #include "orrery/notes/use_note.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -209,6 +213,74 @@ void Sky() {
   }
 }
 
+// Registry hives written by the registry itself: settings of every kind,
+// one key at the depth limit, and the same with a key planted that is its
+// own parent (a loop no import can make).
+void Hives() {
+  const std::string dir = Dir("fuzz_registry_hive");
+  const std::string work = g_out + "/.hive";
+  std::filesystem::create_directories(work);
+  setenv("LUMEN_REGISTRY_DIR", work.c_str(), 1);
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  std::string deep = "[HKEY_CURRENT_USER\\Software";
+  for (size_t n = 1; n < kRegMaxKeyDepth; ++n) deep += "\\d";
+  std::vector<RegFileKey> keys;
+  std::string error;
+  std::vector<std::string> left;
+  if (!ParseRegFile(
+          header +
+              "[HKEY_CURRENT_USER\\Software\\Vantrel Software\\Lumen Almanac\\Orrery\\"
+              "Options]\n\"Name\"=\"Ann\"\n\"Greet\"=dword:00000001\n\"Blob\"=hex:00,01,02\n"
+              "\"Multi\"=hex(7):61,00,62,00,00\n@=\"K\xC3\xB6ln\"\n" +
+              deep + "]\n\"v\"=\"x\"\n",
+          &keys, &error) ||
+      !ApplyRegFile(keys, &left, &error)) {
+    std::fprintf(stderr, "hive seed: %s\n", error.c_str());
+    std::exit(1);
+  }
+  RegResetForTesting();  // closes the hive, so that the file holds everything
+  std::filesystem::copy_file(work + "/user.db", dir + "settings.db",
+                             std::filesystem::copy_options::overwrite_existing);
+  sqlite3* db = nullptr;
+  if (sqlite3_open((work + "/user.db").c_str(), &db) == SQLITE_OK)
+    sqlite3_exec(db, "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(0, 0, 'loop')", nullptr,
+                 nullptr, nullptr);
+  sqlite3_close(db);
+  std::filesystem::copy_file(work + "/user.db", dir + "loop.db",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove_all(work);
+}
+
+// Autostart entries as the Run key writes them and as other tools do.
+void AutostartEntries() {
+  const std::string dir = Dir("fuzz_autostart_entry");
+  WriteBytes(dir + "own",
+             "[Desktop Entry]\nType=Application\nName=Orrery\n"
+             "Exec=\"/nonexistent/Orrery\" \"45\"\n"
+             "X-Lumen-Run-Value=/nonexistent/Orrery 45\n");
+  WriteBytes(dir + "other-tool",
+             "# made elsewhere\r\n[Desktop Entry]\r\nType=Application\r\n"
+             "Exec=\"/opt/my dir/Orrery\" 12 %U \\s%%\r\n"
+             "X-GNOME-Autostart-enabled=true\r\n[Other]\r\nExec=/bin/sh\r\n");
+  WriteBytes(dir + "hidden", "[Desktop Entry]\nExec=/nonexistent/Orrery\nHidden=true\n");
+}
+
+// Place values: slot, year, then Name, Latitude, Longitude, Time Zone and
+// Time Key, each ended by a zero.
+void Places() {
+  const std::string dir = Dir("fuzz_places");
+  const std::string places[] = {
+      std::string("\x01\x3e") + "Rome" + '\0' + "41.900002" + '\0' + "12.500000" + '\0' +
+          "(UTC+01:00) Amsterdam, Berlin, Bern, Rome" + '\0' + "W. Europe Standard Time" + '\0',
+      std::string("\x00\x50") + "K\xC3\xB6ln \xE2\x82\xAC" + '\0' + " -89.99e0xyz" + '\0' + "nan" +
+          '\0' + std::string(100, 'z') + '\0' + "../../etc/passwd" + '\0',
+      std::string("\x04\x00") + std::string(40, 'N') + '\0' + "1e39" + '\0' + "-180" + '\0' + '\0' +
+          "Eastern Standard Time" + '\0',
+  };
+  int n = 0;
+  for (const std::string& p : places) WriteBytes(dir + "place" + std::to_string(n++), p);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,5 +296,8 @@ int main(int argc, char** argv) {
   QuoteSources();
   RegTexts();
   Sky();
+  Hives();
+  AutostartEntries();
+  Places();
   return 0;
 }

@@ -34,8 +34,10 @@ int RunGenerate(const CommandArgs& argv) {
   CQuoteSource source(args.Positional()[0]);
   if (args.Has("--new") && !FileExists(args.Positional()[0]) && !source.CheckSource(true))
     throw Failure("cannot create the quotation source '" + args.Positional()[0] + "'");
-  std::string message;
-  const bool ok = source.Generate(message);
+  std::string message, warning;
+  const bool ok = source.Generate(message, &warning);
+  // Messages quote the source's markers and name its path.
   PrintText(message, ok ? stdout : stderr);
+  if (!warning.empty()) PrintText("lumen generate: " + warning, stderr);
   return ok ? 0 : 1;
 }

@@ -105,11 +105,12 @@ int RunZones(const CommandArgs& argv) {
 int RunPlaces(const CommandArgs& argv) {
   const Args args(argv, {}, 0, 0);
   CLocationStore store;
-  if (!store.GetLoadError().empty()) throw Failure(store.GetLoadError());
+  if (!store.GetLoadError().empty()) throw Failure(TextFor(stderr, store.GetLoadError()));
+  // The names come from the settings, which another file may have written.
   for (int n = 0; n < CLocationStore::kCount; ++n) {
     const LocationRecord& r = n == 0 ? store.GetHome() : *store.GetLocation(n);
-    std::printf("%d\t%s\t%s\t%s\t%s\t%s\n", n, r.name, FormatDegrees(r.latitude).c_str(),
-                FormatDegrees(r.longitude).c_str(), r.zoneKey, r.zoneName);
+    PrintText(std::to_string(n) + "\t" + r.name + "\t" + FormatDegrees(r.latitude) + "\t" +
+              FormatDegrees(r.longitude) + "\t" + r.zoneKey + "\t" + r.zoneName);
   }
   return 0;
 }
@@ -135,6 +136,7 @@ int RunPlacesSet(const CommandArgs& argv) {
   }
   CLocationStore store;
   store.SetLocation(index, place);
-  if (!store.Save()) throw Failure("the place could not be stored: " + store.GetSaveError());
+  if (!store.Save())
+    throw Failure(TextFor(stderr, "the place could not be stored: " + store.GetSaveError()));
   return 0;
 }

@@ -37,7 +37,13 @@ const std::vector<Command>& AllCommands() {
       {"generate", "SOURCE [--new]",
        "Generate the quotation file (.day) beside a quotation source.",
        "Options:\n"
-       "  --new  create the empty source first when SOURCE does not exist\n",
+       "  --new  create the empty source first when SOURCE does not exist\n"
+       "\n"
+       "The source must be UTF-8 text: another encoding (such as Latin-1) is\n"
+       "refused, naming the first line that is not UTF-8. A marker that appears\n"
+       "twice or out of order, and a text too long to fit before the next marker\n"
+       "(4,096 bytes with the marker), are refused with their line. A source\n"
+       "without any quotation generates, with a warning on standard error.\n",
        RunGenerate},
       {"zones", "[--date YYYY-MM-DD]",
        "List the time zones: key, display text, name and bias for the date, tab-separated.",
@@ -156,7 +162,11 @@ const std::vector<Command>& AllCommands() {
        RunRegExport, true},
       {"reg import", "FILE", "Read settings from a regedit text file ('-' for standard input).",
        "The whole file is checked first: a malformed file changes nothing.\n"
-       "Read-only keys served by the system are never changed.\n",
+       "Read-only keys served by the system are never changed.\n"
+       "The Run entry (HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run)\n"
+       "may only start Orrery itself: the Orrery installed beside lumen, alone or\n"
+       "followed by a day number. A file that sets it to anything else is refused.\n"
+       "Keys may lie at most 512 levels deep.\n",
        RunRegImport, true},
   };
   return commands;

@@ -2,11 +2,14 @@
 
 #include "platform/builtin_mounts.h"
 #include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/registry_hive.h"
 #include "platform/strings.h"
 #include "platform/xdg.h"
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,19 @@
 namespace {
 
 constexpr const char* kValueKey = "X-Lumen-Run-Value";
+// The longest day number the entry carries (days of the year have three).
+constexpr size_t kDayDigits = 9;
+
+std::mutex g_programLock;
+std::string g_runKeyProgram;
+
+bool SameProgram(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -186,6 +202,11 @@ public:
     if (!text.empty() && text.back() == '\0') text.pop_back();
     for (char c : text)  // one line of a text file: no zeros or line breaks
       if (static_cast<unsigned char>(c) < 0x20) return ERROR_INVALID_PARAMETER;
+    // What starts at login is this application and nothing else.
+    if (const std::string refusal = RunCommandRefusal(m_appName, text); !refusal.empty()) {
+      ThreadHiveStatus().text = refusal;
+      return ERROR_ACCESS_DENIED;
+    }
 
     const std::string file = AutostartEntryPath(m_appName);
     const std::string dir = file.substr(0, file.find_last_of('/'));
@@ -272,6 +293,30 @@ std::string DesktopExecLine(const std::vector<std::string>& argv) {
     line += (line.empty() ? "" : " ") + quoted;
   }
   return line;
+}
+
+std::string RunKeyProgram(const std::string& appName) {
+  {
+    std::lock_guard<std::mutex> lock(g_programLock);
+    if (!g_runKeyProgram.empty()) return g_runKeyProgram;
+  }
+  return PathDirectory(GetModuleFileName()) + appName + kExeSuffix;
+}
+
+void SetRunKeyProgram(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_programLock);
+  g_runKeyProgram = path;
+}
+
+std::string RunCommandRefusal(const std::string& appName, const std::string& command) {
+  const std::string program = RunKeyProgram(appName);
+  const std::vector<std::string> argv = SplitRunCommand(command);
+  const bool ok = !argv.empty() && SameProgram(argv[0], program) &&
+                  (argv.size() == 1 ||
+                   (argv.size() == 2 && AllDigits(argv[1]) && argv[1].size() <= kDayDigits));
+  if (ok) return "";
+  return "the Run entry \"" + appName + "\" may only start " + program +
+         " (optionally followed by a day number), not '" + command + "'";
 }
 
 std::shared_ptr<RegProvider> MakeRunKeyProvider(const std::string& appName) {

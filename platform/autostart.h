@@ -8,6 +8,9 @@
 // starts the same program with the same arguments, quoted as desktop
 // entries require; the exact value is kept beside it so that it reads back
 // as written.
+// The value may only start the application itself (RunCommandRefusal):
+// whatever else is given is refused with ERROR_ACCESS_DENIED, and nothing
+// is written.
 // Deleting the value deletes the file. An entry that is hidden or switched
 // off in the desktop's settings, or no regular file, reads as none. Other
 // values and subkeys are refused.
@@ -37,3 +40,15 @@ std::string AutostartEntryPath();
 std::vector<std::string> SplitRunCommand(const std::string& command);
 // argv quoted for a desktop entry's Exec= key (before string escaping).
 std::string DesktopExecLine(const std::vector<std::string>& argv);
+
+// The program the Run entry of appName may start: appName in the folder of
+// the running program (where the programs are installed, or built, side by
+// side), unless SetRunKeyProgram named another.
+std::string RunKeyProgram(const std::string& appName);
+// Names the program the Run entry may start ("" for the one beside the
+// running program): a program installed elsewhere, or a test's.
+void SetRunKeyProgram(const std::string& path);
+// Why command may not be appName's Run value, or "" when it may: only
+// RunKeyProgram(appName) (the same file, by path or by identity), alone or
+// followed by one day number, as the program's own settings write it.
+std::string RunCommandRefusal(const std::string& appName, const std::string& command);

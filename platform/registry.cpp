@@ -175,6 +175,10 @@ long RegCreateKeyEx(HKEY parent, const std::string& subKey, uint32_t access, HKE
   if (!existed && ThreadHiveStatus().code != ERROR_SUCCESS) return ThreadHiveStatus().code;
   if (!existed) {
     if (!(parent->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    const std::vector<std::string> parts = SplitRegPath(path);
+    if (parts.size() > kRegMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+    for (const std::string& part : parts)
+      if (part.size() > kRegMaxKeyName) return ERROR_INVALID_PARAMETER;
     const long rc = t.provider->CreateKey(t.relative);
     if (rc != ERROR_SUCCESS) return rc;
   }
@@ -243,41 +247,65 @@ long RegDeleteKey(HKEY parent, const std::string& subKey) {
   return t.provider->DeleteKey(t.relative);
 }
 
-long RegEnumKeyEx(HKEY key, uint32_t index, std::string* name) {
+long RegEnumKeyNames(HKEY key, std::vector<std::string>* names) {
   if (!ValidHandle(key)) return ERROR_INVALID_HANDLE;
   if (!(key->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   ResetStatus();
   Target t = Resolve(key->root, key->path);
-  std::vector<std::string> names;
-  if (t.provider->KeyExists(t.relative)) names = t.provider->SubKeys(t.relative);
+  names->clear();
+  if (t.provider->KeyExists(t.relative)) *names = t.provider->SubKeys(t.relative);
   if (ThreadHiveStatus().code != ERROR_SUCCESS) return ThreadHiveStatus().code;
   for (const auto& child : t.mountChildren) {
     bool seen = false;
-    for (const auto& n : names) seen = seen || SameName(n, child);
-    if (!seen) names.push_back(child);
+    for (const auto& n : *names) seen = seen || SameName(n, child);
+    if (!seen) names->push_back(child);
   }
-  std::sort(names.begin(), names.end(), RegNameLess);
+  std::sort(names->begin(), names->end(), RegNameLess);
+  return ERROR_SUCCESS;
+}
+
+long RegEnumKeyEx(HKEY key, uint32_t index, std::string* name) {
+  std::vector<std::string> names;
+  if (const long rc = RegEnumKeyNames(key, &names); rc != ERROR_SUCCESS) return rc;
   if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
   if (name) *name = names[index];
   return ERROR_SUCCESS;
 }
 
-long RegEnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type,
-                  std::vector<uint8_t>* data) {
+long RegEnumValueNames(HKEY key, std::vector<std::string>* names) {
   if (!ValidHandle(key)) return ERROR_INVALID_HANDLE;
   if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   ResetStatus();
   Target t = Resolve(key->root, key->path);
-  std::vector<std::string> names;
-  if (t.provider->KeyExists(t.relative)) names = t.provider->ValueNames(t.relative);
+  names->clear();
+  if (t.provider->KeyExists(t.relative)) *names = t.provider->ValueNames(t.relative);
   if (ThreadHiveStatus().code != ERROR_SUCCESS) return ThreadHiveStatus().code;
-  std::sort(names.begin(), names.end(), RegNameLess);
-  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
-  std::optional<RegValue> value = t.provider->QueryValue(t.relative, names[index]);
-  if (!value) return ReadError(ERROR_FILE_NOT_FOUND);  // deleted in between
-  if (name) *name = names[index];
+  std::sort(names->begin(), names->end(), RegNameLess);
+  return ERROR_SUCCESS;
+}
+
+long RegGetValueData(HKEY key, const std::string& name, uint32_t* type,
+                     std::vector<uint8_t>* data) {
+  if (!ValidHandle(key)) return ERROR_INVALID_HANDLE;
+  if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  ResetStatus();
+  Target t = Resolve(key->root, key->path);
+  std::optional<RegValue> value = t.provider->QueryValue(t.relative, name);
+  if (!value) return ReadError(ERROR_FILE_NOT_FOUND);
   if (type) *type = value->type;
   if (data) *data = std::move(value->data);
+  return ERROR_SUCCESS;
+}
+
+long RegEnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type,
+                  std::vector<uint8_t>* data) {
+  std::vector<std::string> names;
+  if (const long rc = RegEnumValueNames(key, &names); rc != ERROR_SUCCESS) return rc;
+  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+  // Deleted in between: a read error.
+  const long rc = RegGetValueData(key, names[index], type, data);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (name) *name = names[index];
   return ERROR_SUCCESS;
 }
 

@@ -79,6 +79,18 @@ long RegEnumKeyEx(HKEY key, uint32_t index, std::string* name);
 // type and data (each output may be null).
 long RegEnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type,
                   std::vector<uint8_t>* data);
+// All subkey names, or all value names, of the key in one call, ordered as
+// the enumerations above number them.
+long RegEnumKeyNames(HKEY key, std::vector<std::string>* names);
+long RegEnumValueNames(HKEY key, std::vector<std::string>* names);
+// A value's type and data in one call.
+long RegGetValueData(HKEY key, const std::string& name, uint32_t* type, std::vector<uint8_t>* data);
+
+// The deepest a key may lie below its root, in levels, and the longest name
+// of a key, in bytes: a deeper key, or one with a longer name, is not
+// created (ERROR_INVALID_PARAMETER).
+inline constexpr size_t kRegMaxKeyDepth = 512;
+inline constexpr size_t kRegMaxKeyName = 255;
 
 // Convenience for callers that want whole values.
 struct RegValue {

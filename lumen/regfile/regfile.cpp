@@ -1,5 +1,8 @@
 #include "lumen/regfile/regfile.h"
 
+#include "platform/autostart.h"
+#include "platform/builtin_mounts.h"
+#include "platform/registry_hive.h"
 #include "platform/strings.h"
 
 #include <cctype>
@@ -9,6 +12,10 @@
 namespace {
 
 constexpr size_t kWrapColumn = 77;
+// The most text one export makes: settings take kilobytes, but each key line
+// repeats the names of the keys above it, so that a hostile hive of deep
+// keys could make gigabytes.
+constexpr size_t kMaxExportText = size_t{64} << 20;
 
 std::string JoinKey(const std::string& path, const std::string& child) {
   return path.empty() ? child : path + "\\" + child;
@@ -64,49 +71,91 @@ std::string CallError(const char* what, HKEY root, const std::string& path, long
   return std::string("cannot ") + what + " " + KeyName(root, path) + ": " + why;
 }
 
-// Appends the key and everything below it; false, with error set, when any
-// of it cannot be read.
-bool ExportKey(HKEY root, const std::string& path, bool keepReadOnly, std::string* out,
-               std::string* error) {
-  HKEY key = nullptr;
-  long rc = RegOpenKeyEx(root, path, KEY_READ, &key);
-  if (rc != ERROR_SUCCESS) {
-    *error = CallError("read", root, path, rc);
-    return false;
-  }
-  std::string block;
-  RegFileValue value;
-  uint32_t i = 0;
-  while ((rc = RegEnumValue(key, i, &value.name, &value.type, &value.data)) == ERROR_SUCCESS) {
-    // The format has no escape for a line break: such a file could not be
-    // read back, so it is not written.
-    if (value.name.find_first_of("\r\n") != std::string::npos) {
-      *error = "cannot export " + KeyName(root, path) + ": the value name \"" +
-               value.name.substr(0, value.name.find_first_of("\r\n")) +
-               "...\" holds a line break, which the text format cannot keep";
-      RegCloseKey(key);
+// A key's name for a message: long ones shortened.
+std::string ShownKeyName(HKEY root, const std::string& path) {
+  constexpr size_t kShown = 200;
+  const std::string name = KeyName(root, path);
+  return name.size() <= kShown ? name : name.substr(0, kShown) + "...";
+}
+
+// Appends the key and everything below it, depth first in name order;
+// false, with error set, when any of it cannot be read. Each key is opened
+// and listed once, so the work grows with the size of what is written.
+bool ExportTree(HKEY root, const std::string& top, bool keepReadOnly, std::string* out,
+                std::string* error) {
+  const bool hiveWritable = Writable(root, "");
+  struct Pending {
+    std::string path;
+    size_t depth;
+  };
+  std::vector<Pending> stack{{top, SplitRegPath(top).size()}};
+  std::vector<std::string> names;
+  while (!stack.empty()) {
+    const Pending item = std::move(stack.back());
+    stack.pop_back();
+    const std::string& path = item.path;
+    if (item.depth > kRegMaxKeyDepth) {
+      *error = "cannot export " + ShownKeyName(root, path) + ": it lies more than " +
+               std::to_string(kRegMaxKeyDepth) + " levels deep";
       return false;
     }
-    block += FormatRegValue(value) + "\n";
-    ++i;
-  }
-  std::vector<std::string> children;
-  if (rc == ERROR_NO_MORE_ITEMS) {
-    std::string child;
-    i = 0;
-    while ((rc = RegEnumKeyEx(key, i, &child)) == ERROR_SUCCESS) {
-      children.push_back(child);
-      ++i;
+    HKEY key = nullptr;
+    long rc = RegOpenKeyEx(root, path, KEY_READ, &key);
+    if (rc != ERROR_SUCCESS) {
+      *error = CallError("read", root, path, rc);
+      return false;
     }
-  }
-  if (rc != ERROR_NO_MORE_ITEMS) *error = CallError("read", root, path, rc);
-  RegCloseKey(key);
-  if (rc != ERROR_NO_MORE_ITEMS) return false;
-  if (!path.empty() || !block.empty()) *out += "[" + KeyName(root, path) + "]\n" + block + "\n";
-  for (const std::string& name : children) {
-    const std::string childPath = JoinKey(path, name);
-    if (!keepReadOnly && IsReadOnlySubtree(root, childPath)) continue;
-    if (!ExportKey(root, childPath, keepReadOnly, out, error)) return false;
+    std::string block;
+    RegFileValue value;
+    rc = RegEnumValueNames(key, &names);
+    for (size_t i = 0; rc == ERROR_SUCCESS && i < names.size(); ++i) {
+      value.name = names[i];
+      // The format has no escape for a line break: such a file could not be
+      // read back, so it is not written.
+      if (value.name.find_first_of("\r\n") != std::string::npos) {
+        *error = "cannot export " + ShownKeyName(root, path) + ": the value name \"" +
+                 value.name.substr(0, value.name.find_first_of("\r\n")) +
+                 "...\" holds a line break, which the text format cannot keep";
+        RegCloseKey(key);
+        return false;
+      }
+      rc = RegGetValueData(key, value.name, &value.type, &value.data);
+      if (rc == ERROR_SUCCESS) block += FormatRegValue(value) + "\n";
+    }
+    if (rc == ERROR_SUCCESS) rc = RegEnumKeyNames(key, &names);
+    if (rc != ERROR_SUCCESS) *error = CallError("read", root, path, rc);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return false;
+    if (!path.empty() || !block.empty()) {
+      *out += '[';
+      *out += KeyName(root, path);
+      *out += "]\n";
+      *out += block;
+      *out += '\n';
+      if (out->size() > kMaxExportText) {
+        *error = "cannot export " + ShownKeyName(root, top) + ": the text would be larger than " +
+                 std::to_string(kMaxExportText >> 20) + " MiB";
+        return false;
+      }
+    }
+    // Pushed in reverse, so that they come off in order.
+    for (auto n = names.rbegin(); n != names.rend(); ++n) {
+      if (n->size() > kRegMaxKeyName) {
+        *error = "cannot export " + ShownKeyName(root, path) + ": the name of a subkey (\"" +
+                 n->substr(0, 40) + "...\") is longer than " + std::to_string(kRegMaxKeyName) +
+                 " bytes";
+        return false;
+      }
+      if (n->find_first_of("\r\n") != std::string::npos) {
+        *error = "cannot export " + ShownKeyName(root, path) + ": the name of a subkey (\"" +
+                 n->substr(0, n->find_first_of("\r\n")) +
+                 "...\") holds a line break, which the text format cannot keep";
+        return false;
+      }
+      std::string childPath = JoinKey(path, *n);
+      if (!keepReadOnly && hiveWritable && !Writable(root, childPath)) continue;
+      stack.push_back({std::move(childPath), item.depth + 1});
+    }
   }
   return true;
 }
@@ -266,7 +315,8 @@ bool SplitKeyName(const std::string& name, HKEY* root, std::string* path) {
     if (ch != '\\') {
       part += ch;
     } else if (!part.empty()) {
-      *path = JoinKey(*path, part);
+      if (!path->empty()) *path += '\\';
+      *path += part;
       part.clear();
     }
   }
@@ -333,7 +383,7 @@ bool ExportRegistry(HKEY root, const std::string& path, std::string* out, std::s
   }
   RegCloseKey(key);
   std::string text;
-  if (!ExportKey(root, path, !path.empty() && IsReadOnlySubtree(root, path), &text, error))
+  if (!ExportTree(root, path, !path.empty() && IsReadOnlySubtree(root, path), &text, error))
     return false;
   if (const long end = snapshot.Commit(); end != ERROR_SUCCESS) {
     *error = CallError("read", root, path, end);
@@ -400,6 +450,14 @@ bool ParseRegFile(const std::string& text, std::vector<RegFileKey>* keys, std::s
       if (!SplitKeyName(name, &key.root, &key.path))
         return fail(line,
                     "unknown root key in '" + name + "' (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE)");
+      const std::vector<std::string> parts = SplitRegPath(key.path);
+      if (parts.size() > kRegMaxKeyDepth)
+        return fail(line, "the key lies more than " + std::to_string(kRegMaxKeyDepth) +
+                              " levels deep, deeper than the registry keeps");
+      for (const std::string& part : parts)
+        if (part.size() > kRegMaxKeyName)
+          return fail(line, "a key name is longer than " + std::to_string(kRegMaxKeyName) +
+                                " bytes, longer than the registry keeps");
       keys->push_back(key);
       continue;
     }
@@ -418,6 +476,20 @@ bool ParseRegFile(const std::string& text, std::vector<RegFileKey>* keys, std::s
 
 bool ApplyRegFile(const std::vector<RegFileKey>& keys, std::vector<std::string>* skipped,
                   std::string* error) {
+  // The Run entry starts a program at login: only the application itself.
+  const std::string app = RunKeyApplication();
+  for (const RegFileKey& k : keys) {
+    if (app.empty() || k.root != HKEY_CURRENT_USER || !RegNameEquals(k.path, kRunKeyPath)) continue;
+    for (const RegFileValue& v : k.values) {
+      if (!RegNameEquals(v.name, app) || v.type != REG_SZ) continue;
+      std::string text(v.data.begin(), v.data.end());
+      if (!text.empty() && text.back() == '\0') text.pop_back();
+      if (const std::string refusal = RunCommandRefusal(app, text); !refusal.empty()) {
+        *error = "line " + std::to_string(k.line) + ": " + refusal + "; nothing was changed";
+        return false;
+      }
+    }
+  }
   // A hive that refuses writes is found before anything changes.
   std::vector<bool> skip;
   bool used[2] = {false, false};  // HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE

@@ -36,7 +36,8 @@ std::string FormatRegValue(const RegFileValue& value);
 // the hive; read-only subtrees (such as the mounted time zone database) are
 // left out unless the key itself is one. False, with error set and nothing
 // added to out, when the key does not exist, the hive has failed
-// (RegHiveFailure) or any part cannot be read.
+// (RegHiveFailure), any part cannot be read, a key lies deeper or has a
+// longer name than the registry keeps, or the text would pass 64 MiB.
 bool ExportRegistry(HKEY root, const std::string& path, std::string* out, std::string* error);
 
 // Checks and reads a whole file; on the first fault error is "line N: ...".

@@ -1,6 +1,9 @@
 // One running instance per user: the first start listens on a local socket
 // named after its window title; a later start finds it there, asks it to
-// come to the front and ends.
+// come to the front and ends. Only a listener of the same user is asked,
+// and only a knock from the same user is answered (the peer's credentials
+// of the socket); another user's listener at the path makes this start run
+// on its own.
 #pragma once
 
 #include <QObject>
@@ -16,13 +19,19 @@ public:
   explicit CSingleInstance(const QString& title, QObject* parent = nullptr);
   ~CSingleInstance() override;
 
-  // The socket's full path: in $XDG_RUNTIME_DIR, else in the temporary
-  // folder with the user's id added.
+  // The socket's full path: in $XDG_RUNTIME_DIR, else in the private
+  // folder "lumen-almanac-<uid>" of the temporary folder (made 0700 when
+  // missing).
   static QString SocketPath(const QString& title);
+  // Why the private folder may not be used, or "": it must be a folder (not
+  // a link) of this user that no one else may enter, read or write.
+  static QString FolderProblem(const QString& dir);
 
   // True when this is the first instance: it now listens (unless the socket
-  // cannot be made), and onActivate runs whenever a later start knocks.
-  // False when another instance runs; it has been asked to come to the front.
+  // cannot be made, or its folder is not private: then it runs on its own,
+  // and says why on standard error), and onActivate runs whenever a later
+  // start knocks. False when another instance of this user runs; it has been
+  // asked to come to the front.
   bool Claim();
   bool IsListening() const;
 
@@ -34,4 +43,5 @@ private:
 
   QString m_path;
   QLocalServer* m_server = nullptr;
+  bool m_foreign = false;  // another user's listener answered at the path
 };

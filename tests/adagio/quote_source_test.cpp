@@ -120,9 +120,17 @@ TEST_F(QuoteSourceTest, EmptySourceReadsAndGeneratesCycleOne) {
   EXPECT_EQ(src.GetTitle(), "Untitled Source");
   EXPECT_EQ(src.GetSubtitle(), "Source has no subtitle");
 
+  // It generates, and says that there is nothing in it.
+  const std::string warning =
+      "Warning: the source holds no quotations; Orrery will show none from this file.";
   std::string message;
   ASSERT_TRUE(src.Generate(message)) << message;
+  EXPECT_EQ(message, "The quote file has been generated:\r\n" + quote + "\r\n" + warning);
+  std::string apart;
+  ASSERT_TRUE(src.Generate(message, &apart)) << message;
   EXPECT_EQ(message, "The quote file has been generated:\r\n" + quote);
+  EXPECT_EQ(apart, warning);
+  EXPECT_FALSE(src.HasQuotations());
   EXPECT_EQ(ReadFileBytes(quote).size(), 1875u);
   CGenNote doc = LoadQuoteFile(quote);
   EXPECT_EQ(doc.GetCycleLength(), 1);
@@ -254,10 +262,14 @@ TEST_F(QuoteSourceTest, MissingMarkersFailWithTheirMessage) {
       {"Jun 15 missing", BuildSource({"", "T", "S", {}, {}, "", 166}),
        "{*** Jun 15 ***} not found\r\n" + kCouldNot},
       {"4100-byte quotation", BuildSource({"", "T", "S", {{4, std::string(4100, 'q')}}, {}, ""}),
-       "{*** Jan 06 ***} not found\r\n" + kCouldNot},
+       "line 9: the text under {*** Jan 05 ***} is too long (4104 bytes; at most 4080 fit "
+       "before {*** Jan 06 ***}, line 11)\r\n" +
+           kCouldNot},
       {"4081 bytes before a marker",
        BuildSource({"", "T", "S", {{6, std::string(4077, 'x')}}, {}, ""}),
-       "{*** Jan 08 ***} not found\r\n" + kCouldNot},
+       "line 11: the text under {*** Jan 07 ***} is too long (4081 bytes; at most 4080 fit "
+       "before {*** Jan 08 ***}, line 13)\r\n" +
+           kCouldNot},
       {"no title marker", "{*** SUBTITLE ***}\r\n",
        "{*** SHORT TITLE ***} not found\r\n" + kCouldNot},
       {"empty file", "", "{*** SHORT TITLE ***} not found\r\n" + kCouldNot},
@@ -272,6 +284,60 @@ TEST_F(QuoteSourceTest, MissingMarkersFailWithTheirMessage) {
     EXPECT_EQ(message, c.message) << c.name;
     EXPECT_FALSE(FileExists(quote)) << c.name;
   }
+}
+
+TEST_F(QuoteSourceTest, FaultsAreNamedWithTheirLine) {
+  SourceLayout late{"", "T", "S", {{0, "{*** Jan 03 ***}"}}, {}, ""};
+  late.dropSlot = 2;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"over-long Jan 01", BuildSource({"", "T", "S", {{0, std::string(5000, 'q')}}, {}, ""}),
+       "line 5: the text under {*** Jan 01 ***} is too long (5004 bytes; at most 4080 fit before "
+       "{*** Jan 02 ***}, line 7)"},
+      {"over-long title",
+       "{*** SHORT TITLE ***}\r\n" + std::string(5000, 't') + "\r\n{*** SUBTITLE ***}\r\n",
+       "line 1: the text under {*** SHORT TITLE ***} is too long (5004 bytes; at most 4078 fit "
+       "before {*** SUBTITLE ***}, line 3)"},
+      {"far into the source", std::string(5000, '\n') + "{*** SHORT TITLE ***}",
+       "line 5001: {*** SHORT TITLE ***} stands more than 4075 bytes into the source"},
+      {"over-long last text", BuildSource({"", "T", "S", {}, {}, std::string(5000, 'x')}),
+       "line 370: the text under {*** Dec 31 ***} is too long (5002 bytes; at most 4096)"},
+      {"over-long default", BuildSource({"", "T", "S", {}, std::string(4097, 'd'), ""}),
+       "line 371: the text under {*** DEFAULT QUOTE ***} is too long (4099 bytes; at most 4096)"},
+      {"duplicate marker", BuildSource({"", "T", "S", {{0, "{*** Jan 02 ***}"}}, {}, ""}),
+       "line 7: {*** Jan 02 ***} appears a second time (first on line 6)"},
+      {"duplicate title", BuildSource({"", "T", "S", {{200, "{*** SHORT TITLE ***}"}}, {}, ""}),
+       "line 206: {*** SHORT TITLE ***} appears a second time (first on line 1)"},
+      {"marker out of order", BuildSource(late),
+       "line 6: {*** Jan 03 ***} stands before {*** Jan 02 ***} (line 7)"},
+      {"Latin-1", BuildSource({"", "T", "S", {{3, "Caf\xe9 au lait"}}, {}, ""}),
+       "line 9: the source is not UTF-8 text; save it as UTF-8 (Unicode) and generate again"},
+      {"cut UTF-8 at the end", BuildSource({"", "T", "S", {}, {}, "\xc3"}),
+       "line 371: the source is not UTF-8 text; save it as UTF-8 (Unicode) and generate again"},
+      {"UTF-16 surrogate", BuildSource({"", "T\xed\xa0\x80", "S", {}, {}, ""}),
+       "line 2: the source is not UTF-8 text; save it as UTF-8 (Unicode) and generate again"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(quote);
+    WriteFileBytes(source, c.text);
+    std::string message;
+    EXPECT_FALSE(CQuoteSource(source).Generate(message)) << c.name;
+    EXPECT_EQ(message, c.message + "\r\n" + kCouldNot) << c.name;
+    EXPECT_FALSE(FileExists(quote)) << c.name;
+  }
+  // Valid UTF-8 of every length, and a source with quotations, give no word.
+  WriteFileBytes(
+      source,
+      BuildSource(
+          {"\xef\xbb\xbf", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\x99", "S", {{3, "Q"}}, {}, ""}));
+  CQuoteSource src(source);
+  std::string message, warning = "stale";
+  EXPECT_TRUE(src.Generate(message, &warning)) << message;
+  EXPECT_EQ(warning, "");
+  EXPECT_TRUE(src.HasQuotations());
 }
 
 TEST_F(QuoteSourceTest, GeneratingTwiceGivesTheSameBytes) {

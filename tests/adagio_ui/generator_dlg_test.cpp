@@ -383,8 +383,11 @@ TEST_F(GeneratorTest, GenerateShowsTheResultInTheStatusBox) {
   SetRecentFiles({source});
   CGeneratorDlg& dlg = Start();
   dlg.OnGenerate();
-  EXPECT_EQ(dlg.GetStatusText(),
-            "The quote file has been generated:\r\n" + work.file("Wisdom.day"));
+  // A source of markers only: generated, with a word that it holds nothing.
+  EXPECT_EQ(dlg.GetStatusText(), "The quote file has been generated:\r\n" +
+                                     work.file("Wisdom.day") +
+                                     "\r\nWarning: the source holds no quotations; Orrery will "
+                                     "show none from this file.");
   EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), FromCrLf(dlg.GetStatusText()));
   EXPECT_TRUE(FileExists(work.file("Wisdom.day")));
 
@@ -392,6 +395,33 @@ TEST_F(GeneratorTest, GenerateShowsTheResultInTheStatusBox) {
   ASSERT_TRUE(orrery.Open(work.file("Wisdom.day"), CFile::modeRead | CFile::shareDenyNone));
   dlg.OnGenerate();
   EXPECT_EQ(dlg.GetStatusText(), AdagioString(IDS_QUOTE_FILE_INACCESSIBLE));
+}
+
+TEST_F(GeneratorTest, GenerateNamesTheLineOfAFaultInTheStatusBox) {
+  const std::string source = work.file("Wisdom.txt");
+  std::string text = SourceText("Wisdom", "Of the ages");
+  const std::string jan01 = CQuoteSource::DateMarker(CDateTime(1996, 1, 1)) + "\r\n";
+  const struct {
+    std::string text;
+    std::string status;
+  } cases[] = {
+      {std::string(text).insert(text.find(jan01) + jan01.size(), std::string(5000, 'q')),
+       "line 5: the text under {*** Jan 01 ***} is too long (5002 bytes; at most 4080 fit before "
+       "{*** Jan 02 ***}, line 6)"},
+      {std::string(text).insert(text.find(jan01) + jan01.size(), jan01),
+       "line 6: {*** Jan 01 ***} appears a second time (first on line 5)"},
+      {std::string(text).insert(text.find(jan01) + jan01.size(), "Caf\xe9\r\n"),
+       "line 6: the source is not UTF-8 text; save it as UTF-8 (Unicode) and generate again"},
+  };
+  SetRecentFiles({source});
+  CGeneratorDlg& dlg = Start();
+  for (const auto& c : cases) {
+    WriteFileBytes(source, c.text);
+    dlg.OnGenerate();
+    EXPECT_EQ(dlg.GetStatusText(), c.status + "\r\n Could not generate quote file\r\n");
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), FromCrLf(dlg.GetStatusText()));
+    EXPECT_FALSE(FileExists(work.file("Wisdom.day")));
+  }
 }
 
 TEST_F(GeneratorTest, ChosenEditorIsKeptAtOnceAndNamedInTheAboutBox) {

@@ -22,7 +22,18 @@ protected:
   RunKeyTest() : oldConfig(std::getenv("XDG_CONFIG_HOME")) {
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   }
-  ~RunKeyTest() override { setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1); }
+  ~RunKeyTest() override {
+    SetRunKeyProgram("");
+    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+  }
+  // An entry left by another program, whose value is text.
+  void Plant(const std::string& text) const {
+    std::filesystem::create_directories(config.file("autostart"));
+    WriteFileBytes(AutostartEntryPath(),
+                   "[Desktop Entry]\nType=Application\nExec=/bin/true\n"
+                   "X-Lumen-Run-Value=" +
+                       text + "\n");
+  }
 
   static long Set(const std::string& name, const std::string& text, bool withZero = true) {
     HKEY key = nullptr;
@@ -97,7 +108,7 @@ TEST_F(RunKeyTest, StateFollowsTheEntrysLastCharacter) {
       {std::string(149, 'a') + "1", 0},  // 150 and the zero do not
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(Set("Orrery", c.text), ERROR_SUCCESS);
+    Plant(c.text);
     CRunKey run;
     EXPECT_EQ(run.GetState(), c.state) << c.text;
     if (c.state == 0) {  // reads as none, so Apply(0) leaves it alone
@@ -116,6 +127,7 @@ TEST_F(RunKeyTest, TheEntryIsADesktopFileThatStartsTheProgram) {
   WriteFileBytes(program, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + out + "'\n");
   chmod(program.c_str(), 0755);
   const std::string value = program + " 45";
+  SetRunKeyProgram(program);
   ASSERT_EQ(Set("orrery", value), ERROR_SUCCESS);
   EXPECT_EQ(Get("ORRERY"), value + std::string(1, '\0'));
 
@@ -151,7 +163,7 @@ TEST_F(RunKeyTest, TheEntryIsNeverWrittenThroughAPlantedLink) {
   const std::string victim = config.file("victim");
   WriteFileBytes(victim, "mine");
   std::filesystem::create_symlink(victim, entry + ".new");
-  ASSERT_EQ(Set("Orrery", "/opt/Orrery 45"), ERROR_SUCCESS);
+  ASSERT_EQ(Set("Orrery", CRunKey().StartCommand() + " 45"), ERROR_SUCCESS);
   EXPECT_EQ(ReadFileBytes(victim), "mine");
   EXPECT_TRUE(std::filesystem::is_symlink(entry + ".new"));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entry)));

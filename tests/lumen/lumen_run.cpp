@@ -49,7 +49,8 @@ void LumenSandbox::ExecLumen(const std::vector<std::string>& args) const {
   _exit(127);
 }
 
-RunResult LumenSandbox::RunOnTerminal(const std::vector<std::string>& args) const {
+RunResult LumenSandbox::RunOnTerminal(const std::vector<std::string>& args,
+                                      bool errorsOnTerminal) const {
   RunResult r;
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
@@ -65,8 +66,9 @@ RunResult LumenSandbox::RunOnTerminal(const std::vector<std::string>& args) cons
   const pid_t pid = fork();
   if (pid == 0) {
     close(master);
-    const int fds[3] = {open("/dev/null", O_RDONLY), slave,
-                        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    const int fds[3] = {
+        open("/dev/null", O_RDONLY), slave,
+        errorsOnTerminal ? slave : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
     for (int i = 0; i < 3; ++i) dup2(fds[i], i);
     ExecLumen(args);
   }

@@ -22,7 +22,9 @@ public:
                 const std::string& outPath = {}) const;
   // Runs lumen with its standard output on a terminal (a pseudo-terminal
   // that passes bytes through unchanged); out is what reached the terminal.
-  RunResult RunOnTerminal(const std::vector<std::string>& args) const;
+  // With errorsOnTerminal, standard error goes there too.
+  RunResult RunOnTerminal(const std::vector<std::string>& args,
+                          bool errorsOnTerminal = false) const;
   // Imports a regedit text; fails the test when lumen refuses it.
   void Import(const std::string& regText) const;
   std::string file(const std::string& name) const { return m_dir.file(name); }

@@ -65,6 +65,10 @@ TEST(LumenQuote, GenerateReportsFailuresAndCreatesNewSources) {
 
   r = box.Run({"generate", box.file("fresh.txt"), "--new"});
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "The quote file has been generated:\n" + box.file("fresh.day") + "\n");
+  EXPECT_EQ(r.err,
+            "lumen generate: Warning: the source holds no quotations; Orrery will show none from "
+            "this file.\n");
   EXPECT_TRUE(CQuoteSource(box.file("fresh.txt")).ReadTitles());
   r = box.Run({"quote", box.file("fresh.day"), "--info"});
   EXPECT_EQ(r.out, "Title: \nSubtitle: \nCycle length: 1\n");
@@ -73,6 +77,28 @@ TEST(LumenQuote, GenerateReportsFailuresAndCreatesNewSources) {
   r = box.Run({"quote", box.file("junk.day")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot read the quotation file"), std::string::npos);
+}
+
+TEST(LumenQuote, GenerateNamesTheLineOfAFault) {
+  LumenSandbox box;
+  const struct {
+    std::string source;
+    std::string error;
+  } cases[] = {
+      {Source({{0, std::string(5000, 'q')}}),
+       "line 6: the text under {*** Jan 01 ***} is too long (5004 bytes; at most 4080 fit before "
+       "{*** Jan 02 ***}, line 8)\n"},
+      {Source({{1, "{*** Jan 02 ***}"}}), "line 8: {*** Jan 02 ***} appears a second time"},
+      {Source({{2, "Caf\xe9"}}), "line 9: the source is not UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(box.file("src.txt"), c.source);
+    const RunResult r = box.Run({"generate", box.file("src.txt")});
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find(c.error), 0u) << r.err;
+    EXPECT_FALSE(FileExists(box.file("src.day")));
+  }
 }
 
 }  // namespace

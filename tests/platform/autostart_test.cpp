@@ -2,6 +2,8 @@
 // for it, and of no other.
 #include "platform/autostart.h"
 #include "platform/builtin_mounts.h"
+#include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/winapp.h"
 
 #include "tests/support/temp_dir.h"
@@ -20,6 +22,7 @@ protected:
   }
   ~AutostartTest() override {
     SetRunKeyApplication("");
+    SetRunKeyProgram("");
     setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
   }
 
@@ -53,6 +56,7 @@ protected:
 };
 
 TEST_F(AutostartTest, EachApplicationNameHasItsOwnValueAndEntryFile) {
+  SetRunKeyProgram("/opt/Orrery");
   SetRunKeyApplication("Orrery");
   EXPECT_EQ(RunKeyApplication(), "Orrery");
   EXPECT_EQ(AutostartEntryPath(), Entry("Orrery.desktop"));
@@ -63,11 +67,12 @@ TEST_F(AutostartTest, EachApplicationNameHasItsOwnValueAndEntryFile) {
   EXPECT_EQ(AutostartEntryPath("Night Sky"), Entry("Night Sky.desktop"));
   EXPECT_EQ(Get("Night Sky"), "<none>");  // Orrery's entry is not this one's
   EXPECT_EQ(Set("Orrery", "/opt/Orrery"), ERROR_ACCESS_DENIED);
-  ASSERT_EQ(Set("night sky", "/opt/sky --quiet"), ERROR_SUCCESS);
-  EXPECT_EQ(Get("Night Sky"), std::string("/opt/sky --quiet") + '\0');
+  SetRunKeyProgram("/opt/sky");
+  ASSERT_EQ(Set("night sky", "/opt/sky 12"), ERROR_SUCCESS);
+  EXPECT_EQ(Get("Night Sky"), std::string("/opt/sky 12") + '\0');
   const std::string entry = ReadFileBytes(Entry("Night Sky.desktop"));
   EXPECT_NE(entry.find("\nName=Night Sky\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("\nX-Lumen-Run-Value=/opt/sky --quiet\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nX-Lumen-Run-Value=/opt/sky 12\n"), std::string::npos) << entry;
 
   // Orrery's entry stayed as it was, and serves again under its name.
   EXPECT_NE(ReadFileBytes(Entry("Orrery.desktop")).find("X-Lumen-Run-Value=/opt/Orrery 45\n"),
@@ -92,6 +97,51 @@ TEST_F(AutostartTest, WithoutANameOrWithABadOneNoRunKeyIsServed) {
     EXPECT_EQ(Get("Orrery"), "<no key>") << bad;
   }
   EXPECT_FALSE(std::filesystem::exists(config.file("autostart")));
+}
+
+TEST_F(AutostartTest, TheEntryStartsTheApplicationItselfAndNothingElse) {
+  SetRunKeyApplication("Orrery");
+  EXPECT_EQ(RunKeyProgram("Orrery"), PathDirectory(GetModuleFileName()) + "Orrery");
+  const std::string program = config.file("bin/Orrery");
+  std::filesystem::create_directories(config.file("bin"));
+  WriteFileBytes(program, "#!/bin/sh\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink(program, config.file("link"));
+  WriteFileBytes(config.file("Orrery"), "#!/bin/sh\n");  // the same name elsewhere
+  std::filesystem::permissions(config.file("Orrery"), std::filesystem::perms::owner_all);
+  SetRunKeyProgram(program);
+
+  const struct {
+    std::string command;
+    bool allowed;
+  } cases[] = {
+      {program, true},
+      {program + " 45", true},
+      {config.file("link") + " 7", true},  // the same file
+      {"/usr/bin/touch /tmp/x", false},
+      {program + " --evil", false},
+      {program + " 45 46", false},
+      {program + " 1234567890", false},
+      {config.file("Orrery") + " 45", false},
+      {"/bin/sh -c " + program, false},
+      {"", false},
+      {"   ", false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(Entry("Orrery.desktop"));
+    ASSERT_EQ(Set("Orrery", program + " 3"), ERROR_SUCCESS);
+    const std::string before = ReadFileBytes(Entry("Orrery.desktop"));
+    EXPECT_EQ(RunCommandRefusal("Orrery", c.command).empty(), c.allowed) << c.command;
+    EXPECT_EQ(Set("Orrery", c.command), c.allowed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED)
+        << c.command;
+    if (c.allowed) {
+      EXPECT_EQ(Get("Orrery"), c.command + '\0');
+    } else {
+      EXPECT_NE(RegLastErrorText().find("may only start " + program), std::string::npos)
+          << RegLastErrorText();
+      EXPECT_EQ(ReadFileBytes(Entry("Orrery.desktop")), before) << c.command;
+    }
+  }
 }
 
 }  // namespace

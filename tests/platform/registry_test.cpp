@@ -129,6 +129,35 @@ TEST(Registry, EnumeratesSubkeysInStableOrder) {
   RegCloseKey(root);
 }
 
+TEST(Registry, KeysLieAtMost512LevelsDeepWithNamesOf255Bytes) {
+  TempRegistry reg;
+  std::string deepest = "d";
+  for (size_t n = 1; n < kRegMaxKeyDepth; ++n) deepest += "\\d";
+  const struct {
+    std::string path;
+    long rc;
+  } cases[] = {
+      {deepest, ERROR_SUCCESS},
+      {deepest + "\\e", ERROR_INVALID_PARAMETER},
+      {"a\\" + std::string(255, 'n'), ERROR_SUCCESS},
+      {"a\\" + std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, c.path, KEY_ALL_ACCESS, &key), c.rc)
+        << c.path.size();
+    if (key) RegCloseKey(key);
+  }
+  // The same through a handle below the root.
+  HKEY parent = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, deepest.substr(0, deepest.size() - 2), KEY_ALL_ACCESS,
+                         &parent),
+            ERROR_SUCCESS);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(parent, "x\\y", KEY_ALL_ACCESS, &key), ERROR_INVALID_PARAMETER);
+  RegCloseKey(parent);
+}
+
 TEST(Registry, AccessRightsOfAHandleAreEnforced) {
   TempRegistry reg;
   HKEY key = nullptr;

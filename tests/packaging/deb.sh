@@ -24,7 +24,7 @@ done
 
 # Libraries found by dpkg-shlibdeps, and the data read at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libc6 libsqlite3-0 libqt6widgets6 tzdata unicode-cldr-core qt6-qpa-plugins fonts-dejavu-core; do
+for p in libc6 libsqlite3-0 libqt6widgets6 tzdata unicode-cldr-core qt6-qpa-plugins qt6-wayland fonts-dejavu-core; do
   printf '%s\n' "$depends" | grep -q "\\b$p\\b" || fail "Depends lacks $p: $depends"
 done
 

@@ -49,7 +49,7 @@ bool CScdSheet::Create() {
   if (!CPropertySheet::Create()) return false;
   // The menu entry's icon, with every render of it.
   setWindowIcon(LoadIcon(IDR_MAINFRAME));
-  setFixedSize(width(), height() + kBand);
+  SetTemplateSize(this, QSize(width(), height() + kBand));
   QTabWidget* tabs = GetTabControl();
   tabs->move(tabs->x(), tabs->y() + kBand);
 
@@ -226,6 +226,13 @@ bool CScdSheet::RestorePosition() {
   if (Wide{right} - left != Wide{placement.right} - placement.left ||
       Wide{bottom} - top != Wide{placement.bottom} - placement.top)
     return false;
+  // A rectangle this platform cannot place (Wayland): only the show state,
+  // the rectangle kept for a session that can.
+  if (!ProgramPlacesWindows()) {
+    ShowWindow(this,
+               static_cast<unsigned>(cmd) == SW_HIDE ? SW_SHOWNORMAL : static_cast<unsigned>(cmd));
+    return true;
+  }
   const int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
   if (!(left < GetSystemMetrics(SM_CXSCREEN) - cxIcon &&
         top < GetSystemMetrics(SM_CYSCREEN) - cyIcon && right > cxIcon && bottom > cyIcon))
@@ -245,9 +252,12 @@ bool CScdSheet::SavePosition() {
   WINDOWPLACEMENT placement;
   CWinApp* app = AfxGetApp();
   if (!app || !GetWindowPlacement(this, &placement)) return false;
-  return app->WriteProfileInt(kSection, "flags", static_cast<int>(placement.flags)) &&
-         app->WriteProfileInt(kSection, "Cmd", static_cast<int>(placement.showCmd)) &&
-         app->WriteProfileInt(kSection, "left", placement.left) &&
+  const bool state = app->WriteProfileInt(kSection, "flags", static_cast<int>(placement.flags)) &&
+                     app->WriteProfileInt(kSection, "Cmd", static_cast<int>(placement.showCmd));
+  // The platform does not know where the window is (Wayland): the rectangle
+  // saved where it did stays.
+  if (!state || !ProgramPlacesWindows()) return state;
+  return app->WriteProfileInt(kSection, "left", placement.left) &&
          app->WriteProfileInt(kSection, "top", placement.top) &&
          app->WriteProfileInt(kSection, "right", placement.right) &&
          app->WriteProfileInt(kSection, "bottom", placement.bottom);

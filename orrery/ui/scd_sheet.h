@@ -35,7 +35,8 @@ public:
   CReportDoc* GetDocument() const { return m_doc; }
 
   // Applies the placement saved in "WindowPos"; false when there is none, the
-  // size changed or the rectangle is off the screen.
+  // size changed or the rectangle is off the screen. Where the program does
+  // not place windows (Wayland) only the show state is applied and saved.
   bool RestorePosition();
   bool SavePosition();
   // Asks for a new notes folder, opening at the current one; offers to move

@@ -1,5 +1,7 @@
 #include "platform/ui/dialog.h"
 
+#include "platform/ui/placement.h"
+
 #include <QContextMenuEvent>
 #include <QTimerEvent>
 
@@ -15,7 +17,7 @@ bool CDialog::Create() {
   m_initialised = true;
   setWindowTitle(QString::fromLatin1(GetTemplate()->caption));
   if (GetTemplate()->style & kDlgContextHelp) EnableContextHelpButton();
-  setFixedSize(GetTemplateSize());
+  SetTemplateSize(this, GetTemplateSize());
   OnInitDialog();
   return true;
 }

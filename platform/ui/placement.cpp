@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 bool GetWindowPlacement(const QWidget* w, WINDOWPLACEMENT* placement) {
@@ -22,6 +23,9 @@ bool GetWindowPlacement(const QWidget* w, WINDOWPLACEMENT* placement) {
 }
 
 namespace {
+
+// Marks a window that keeps its template size though its maximum is open.
+const char kTemplateSized[] = "lumenTemplateSized";
 
 QMargins FrameMargins(const QWidget* w) {
   const QRect frame = w->frameGeometry(), client = w->geometry();
@@ -105,6 +109,33 @@ void ShowWindow(QWidget* w, unsigned showCmd) {
       w->showNormal();
       break;
   }
+}
+
+bool ProgramPlacesWindows() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void SetTemplateSize(QWidget* w, const QSize& size) {
+  if (ProgramPlacesWindows()) {
+    w->setFixedSize(size);
+    return;
+  }
+  // A maximum would make the window refuse the size of a maximized or tiled
+  // state, which the compositor takes as a protocol error.
+  w->setMinimumSize(size);
+  w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  w->resize(size);
+  w->setProperty(kTemplateSized, true);
+}
+
+bool HasTemplateSize(const QWidget* w) {
+  return w->minimumSize() == w->maximumSize() || w->property(kTemplateSized).toBool();
+}
+
+void LetWindowGrow(QWidget* w) {
+  w->setProperty(kTemplateSized, QVariant());
+  w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  w->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
 }
 
 int GetSystemMetrics(SystemMetric metric) {

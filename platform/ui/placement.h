@@ -5,6 +5,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -35,6 +36,20 @@ void ShowWindow(QWidget* w, unsigned showCmd);
 // The rectangle moved the least that puts it, with the frame margins
 // around it, inside area; its left and top edges win when it is larger.
 QRect KeepOnArea(const QRect& r, const QMargins& frame, const QRect& area);
+
+// Whether the program may know and set where its windows lie, and move or
+// size them from its own menu (X11, and offscreen). False on Wayland: there
+// the compositor alone places windows, reports no position, and may impose
+// a size (maximized, tiled) that the window must take.
+bool ProgramPlacesWindows();
+// Gives a window the size its template fixes: a fixed size where the
+// program places windows; elsewhere only a minimum, so that a size the
+// compositor imposes is taken, the content keeping its template size.
+void SetTemplateSize(QWidget* w, const QSize& size);
+// Whether the window keeps one size (SetTemplateSize), whatever the platform.
+bool HasTemplateSize(const QWidget* w);
+// A window made with SetTemplateSize that may grow beyond it after all.
+void LetWindowGrow(QWidget* w);
 
 enum SystemMetric { SM_CXSCREEN, SM_CYSCREEN, SM_CXICON, SM_CYICON };
 int GetSystemMetrics(SystemMetric metric);

@@ -1,6 +1,7 @@
 #include "platform/ui/property_sheet.h"
 
 #include "platform/ui/help.h"
+#include "platform/ui/placement.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -114,7 +115,7 @@ bool CPropertySheet::Create() {
   for (CPropertyPage* page : m_pages) m_tabs->addTab(page, page->GetCaption());
   m_tabs->adjustSize();
   m_tabs->move(kMargin, kMargin);
-  setFixedSize(m_tabs->width() + 2 * kMargin, m_tabs->height() + 2 * kMargin);
+  SetTemplateSize(this, QSize(m_tabs->width() + 2 * kMargin, m_tabs->height() + 2 * kMargin));
   if (!OnCreate()) return false;
   if (!m_pages.empty()) {
     m_pages[0]->CreatePage();

@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/spin_button.h"
 #include "platform/ui/text.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -56,7 +58,51 @@ bool CNoteDlg::OnInitDialog() {
   m_caption = m_startDate.Format(LoadString(IDS_REPORT_DATE_FORMAT).c_str());
   LoadDay();
   ShowFields();
+  // The template's size is the smallest; the notes boxes take any more.
+  m_placed.clear();
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!child->isWindow()) m_placed.emplace_back(child, child->geometry());
+  LetWindowGrow(this);
   return true;
+}
+
+// Wider, the boxes and the caption widen and the controls at the right
+// edge follow it; taller, the two boxes share the height as their template
+// heights do, and what lies below each moves down.
+void CNoteDlg::Layout() {
+  const QWidget* dated = GetDlgItem(IDC_DATED_NOTES);
+  const QWidget* annual = GetDlgItem(IDC_ANNUAL_NOTES);
+  QRect datedAt, annualAt;
+  for (const auto& [w, at] : m_placed) {
+    if (w == dated) datedAt = at;
+    if (w == annual) annualAt = at;
+  }
+  if (datedAt.isNull() || annualAt.isNull()) return;
+  const int dx = std::max(0, width() - minimumWidth());
+  const int dy = std::max(0, height() - minimumHeight());
+  const int datedDy = dy * datedAt.height() / (datedAt.height() + annualAt.height());
+  for (const auto& [w, at] : m_placed) {
+    if (!w) continue;
+    QRect r = at;
+    const int id = ControlIdOf(w);
+    if (id == IDC_DATED_NOTES) r.adjust(0, 0, dx, datedDy);
+    if (id == IDC_ANNUAL_NOTES) r.adjust(0, datedDy, dx, dy);
+    if (id == IDC_NOTES_CAPTION) r.adjust(0, 0, dx, 0);
+    if (id != IDC_DATED_NOTES && id != IDC_ANNUAL_NOTES) {
+      if (at.top() > annualAt.bottom())
+        r.translate(0, dy);
+      else if (at.top() > datedAt.bottom())
+        r.translate(0, datedDy);
+      // In the right half: the day's spin control and the Close button.
+      if (id != IDC_NOTES_CAPTION && at.left() > minimumWidth() / 2) r.translate(dx, 0);
+    }
+    w->setGeometry(r);
+  }
+}
+
+void CNoteDlg::resizeEvent(QResizeEvent* event) {
+  CDialog::resizeEvent(event);
+  Layout();
 }
 
 void CNoteDlg::LoadDay() {

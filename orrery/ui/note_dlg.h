@@ -1,14 +1,19 @@
 // The Notes For The Day dialog: the dated notes, the annual notes and the
 // remind flag of one day, with moves to other days within 364 days of the
-// start date.
+// start date. It opens at its template's size and may grow: the two notes
+// boxes take the room.
 #pragma once
 
 #include "platform/datetime.h"
 #include "platform/ui/dialog.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class CNoteStore;
 class CSpinButton;
@@ -51,6 +56,7 @@ protected:
   // week, as the up-down control's arrow keys do.
   bool eventFilter(QObject* object, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   bool StepByKey(int key);
@@ -60,6 +66,7 @@ private:
   void ShowFields();
   void LoadDay();
   void StoreDay();
+  void Layout();
 
   CNoteStore* m_store = nullptr;
   std::string m_annualText;
@@ -70,4 +77,5 @@ private:
   int m_dayOffset = 0;
   int m_remind = 0;
   CDateTime m_startDate;
+  std::vector<std::pair<QPointer<QWidget>, QRect>> m_placed;  // the controls at the template size
 };

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -368,4 +369,42 @@ TEST_F(NoteDlgTest, ArrowAndPageKeysMoveTheDayOutsideTheNotesBoxesWhereReturnMak
   }
   EXPECT_TRUE(dialog.isVisible());
   dialog.EndDialog(IDCANCEL);
+}
+
+// Larger than its template, the two notes boxes take the room (the dated
+// one the larger share), the controls below and at the right follow, and
+// nothing overlaps; it never gets smaller than its template.
+TEST_F(NoteDlgTest, GrowsWithTheNotesBoxesTakingTheRoom) {
+  Open(kMarch5);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const QSize base = dialog.size();
+  EXPECT_EQ(dialog.minimumSize(), base);
+  auto at = [&](int id) { return dialog.GetDlgItem(id)->geometry(); };
+  const QRect dated = at(IDC_DATED_NOTES), annual = at(IDC_ANNUAL_NOTES);
+  const QRect close = at(IDC_NOTES_CLOSE), remind = at(IDC_REMIND), spin = at(IDC_DAY_SPIN);
+
+  dialog.resize(base + QSize(300, 200));
+  const QRect grownDated = at(IDC_DATED_NOTES), grownAnnual = at(IDC_ANNUAL_NOTES);
+  EXPECT_EQ(grownDated.width(), dated.width() + 300);
+  EXPECT_EQ(grownAnnual.width(), annual.width() + 300);
+  EXPECT_EQ(grownDated.height() + grownAnnual.height(), dated.height() + annual.height() + 200);
+  EXPECT_GT(grownDated.height() - dated.height(), grownAnnual.height() - annual.height());
+  EXPECT_LT(grownDated.bottom(), grownAnnual.top());
+  EXPECT_EQ(at(IDC_NOTES_CLOSE), close.translated(300, 200));
+  EXPECT_EQ(at(IDC_REMIND), remind.translated(0, 200));
+  EXPECT_EQ(at(IDC_DAY_SPIN), spin.translated(300, 0));
+  EXPECT_LT(grownAnnual.bottom(), at(IDC_REMIND).top());
+  // The annual box's label moved with it, above it and below the dated box.
+  const QLabel* label = nullptr;
+  for (const QLabel* l : dialog.findChildren<QLabel*>())
+    if (l->text().startsWith("Annual")) label = l;
+  ASSERT_NE(label, nullptr);
+  EXPECT_GT(label->geometry().top(), grownDated.bottom());
+  EXPECT_LT(label->geometry().bottom(), grownAnnual.top());
+
+  dialog.resize(base - QSize(50, 50));
+  EXPECT_EQ(dialog.size(), base);
+  EXPECT_EQ(at(IDC_DATED_NOTES), dated);
+  EXPECT_EQ(at(IDC_NOTES_CLOSE), close);
 }

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace {
@@ -143,29 +144,25 @@ void CHelpViewer::BringToFront() {
   activateWindow();
 }
 
-// A modal dialog blocks every window but its own: while one is open the
-// viewer is one of its windows.
+// A modal dialog blocks every window but its own and their transient
+// windows: while one is open the viewer is one of the latter.
 void CHelpViewer::FollowModal() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == this) modal = nullptr;
-  if (parentWidget() == modal) return;
-  const QRect frame = geometry();
-  const bool placed = isVisible();
-  if (parentWidget()) parentWidget()->removeEventFilter(this);
-  setParent(modal, Qt::Window);
+  if (m_modal == modal) return;
+  if (m_modal) m_modal->removeEventFilter(this);
+  m_modal = modal;
   if (modal) modal->installEventFilter(this);
-  if (placed) setGeometry(frame);
+  winId();  // the window handle
+  windowHandle()->setTransientParent(modal ? modal->windowHandle() : nullptr);
 }
 
 bool CHelpViewer::eventFilter(QObject* object, QEvent* event) {
-  // The dialog is closing: stay open as a window of our own.
-  if (object == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous()) {
-    const bool wasVisible = isVisible();
-    const QRect frame = geometry();
-    parentWidget()->removeEventFilter(this);
-    setParent(nullptr, Qt::Window);
-    setGeometry(frame);
-    if (wasVisible) show();
+  // The dialog is closing: the viewer stays where it is, on its own.
+  if (object == m_modal && event->type() == QEvent::Hide && !event->spontaneous()) {
+    m_modal->removeEventFilter(this);
+    m_modal = nullptr;
+    if (windowHandle()) windowHandle()->setTransientParent(nullptr);
   }
   return QWidget::eventFilter(object, event);
 }

@@ -2,12 +2,14 @@
 // file's contents and topics, with Back, Forward and Contents.
 //
 // It stays usable while a modal dialog is open: shown then, it becomes a
-// window of that dialog (so the dialog's modality does not block it) and
-// goes back to being a window of its own when the dialog closes.
+// transient window of that dialog (so the dialog's modality does not block
+// it) and stands on its own again when the dialog closes; it is never
+// reparented nor moved for it.
 #pragma once
 
 #include "platform/ui/help.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -43,6 +45,7 @@ private:
   QToolButton* m_back;
   QToolButton* m_forward;
   QTextBrowser* m_browser;
+  QPointer<QWidget> m_modal;  // the dialog the viewer is a transient window of
   CHelpFile m_file;
   std::vector<HelpPage> m_history{HelpPage{}};
   size_t m_position = 0;

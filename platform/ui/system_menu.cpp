@@ -1,5 +1,6 @@
 #include "platform/ui/system_menu.h"
 
+#include "platform/ui/placement.h"
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
@@ -22,8 +23,12 @@ CSystemMenu::CSystemMenu(CWndHost* host)
       m_iconButton(new QToolButton(m_window)),
       m_helpButton(new QToolButton(m_window)) {
   m_menu.AppendMenu(SC_RESTORE, QStringLiteral("&Restore"));
-  m_menu.AppendMenu(SC_MOVE, QStringLiteral("&Move"));
-  m_menu.AppendMenu(SC_SIZE, QStringLiteral("&Size"));
+  // A compositor moves or sizes a window only while a button is held on
+  // it: from a menu, Move and Size could do nothing.
+  if (ProgramPlacesWindows()) {
+    m_menu.AppendMenu(SC_MOVE, QStringLiteral("&Move"));
+    m_menu.AppendMenu(SC_SIZE, QStringLiteral("&Size"));
+  }
   m_menu.AppendMenu(SC_MINIMIZE, QStringLiteral("Mi&nimize"));
   m_menu.AppendMenu(SC_MAXIMIZE, QStringLiteral("Ma&ximize"));
   m_menu.AppendSeparator();
@@ -54,7 +59,7 @@ CSystemMenu::~CSystemMenu() = default;
 
 void CSystemMenu::UpdateState() {
   const bool minimized = m_window->isMinimized(), maximized = m_window->isMaximized();
-  const bool fixed = m_window->minimumSize() == m_window->maximumSize();
+  const bool fixed = HasTemplateSize(m_window);
   m_menu.EnableMenuItem(SC_RESTORE, minimized || maximized);
   m_menu.EnableMenuItem(SC_MOVE, !minimized && !maximized);
   m_menu.EnableMenuItem(SC_SIZE, !minimized && !maximized && !fixed);

@@ -1,6 +1,7 @@
 // A window's own system menu, for windows whose title bar belongs to the
 // window manager: Restore, Move, Size, Minimize, Maximize, a separator and
-// Close, each enabled as the window's state allows, with an icon button that
+// Close (Move and Size only where the program places windows, not on
+// Wayland), each enabled as the window's state allows, with an icon button that
 // opens it and a "?" button that enters "What's This?" mode. It also opens
 // with Alt+Space (which a window manager may keep for itself) and, where
 // OpenOnMenuKeys says, with Shift+F10 and the Menu key. Chosen commands go to

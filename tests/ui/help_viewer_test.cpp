@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -71,11 +72,17 @@ TEST(HelpFallback, ATopicOrPopupTheFileLacksFallsBackToTheWindowsTopicThenTheCon
 }
 
 TEST_F(HelpViewerTest, UnknownNumbersOpenTheContentsInsteadOfAnError) {
+  // Watched for this test only: a watch left behind would close the next
+  // test's dialog.
   bool boxShown = false;
-  OnNextModal([&](QWidget* w) {
-    boxShown = qobject_cast<QMessageBox*>(w) != nullptr;
-    w->close();
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      boxShown = boxShown || qobject_cast<QMessageBox*>(w) != nullptr;
+      w->close();
+    }
   });
+  watch.start(10);
   EXPECT_FALSE(AfxWinHelp(0x20000, HELP_CONTEXT));
   QTest::qWait(50);
   EXPECT_FALSE(boxShown);
@@ -126,11 +133,19 @@ TEST_F(HelpViewerTest, HelpOverAModalDialogIsUsableAndStaysWhenTheDialogCloses) 
   QDialog dialog;
   QPointer<CHelpViewer> viewer;
   QString afterClick;
+  // A transient window of the dialog while it is open: neither reparented
+  // (a new native window, which jumps) nor moved.
+  QWindow* handle = nullptr;
+  QWindow* transientParent = nullptr;
+  QRect placed;
   QTimer::singleShot(0, &dialog, [&] {
     AfxWinHelp(0, HELP_FINDER, &dialog);
     AfxWinHelp(2, HELP_CONTEXT, &dialog);
     viewer = Viewer();
     if (viewer && QTest::qWaitForWindowExposed(viewer)) {
+      handle = viewer->windowHandle();
+      transientParent = handle->transientParent();
+      placed = viewer->geometry();
       // A click through the window system, which a modal dialog would block.
       QToolButton* back = Button("&Back");
       QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {},
@@ -145,4 +160,8 @@ TEST_F(HelpViewerTest, HelpOverAModalDialogIsUsableAndStaysWhenTheDialogCloses) 
   EXPECT_TRUE(viewer->isVisible());
   EXPECT_EQ(viewer->parentWidget(), nullptr);
   EXPECT_TRUE(viewer->isWindow());
+  EXPECT_EQ(transientParent, dialog.windowHandle());
+  EXPECT_EQ(viewer->windowHandle(), handle);
+  EXPECT_EQ(viewer->windowHandle()->transientParent(), nullptr);
+  EXPECT_EQ(viewer->geometry(), placed);
 }

@@ -56,7 +56,7 @@ bool CGeneratorApp::InitInstance() {
     return false;
   }
   m_instance->onActivate = [this] {
-    if (m_dlg) m_dlg->BringToFront();
+    if (m_dlg) m_dlg->BringToFront(m_instance->ActivationToken());
   };
   dlg->show();
   return true;

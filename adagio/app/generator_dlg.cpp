@@ -11,6 +11,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/shell.h"
+#include "platform/ui/single_instance.h"
 #include "platform/ui/text.h"
 
 #include <QComboBox>
@@ -151,11 +152,9 @@ bool CGeneratorDlg::OnContextMenu(QWidget*, const QPoint& pos) {
   return true;
 }
 
-void CGeneratorDlg::BringToFront() {
-  if (isMinimized()) showNormal();
+void CGeneratorDlg::BringToFront(const QString& token) {
   show();
-  raise();
-  activateWindow();
+  CSingleInstance::BringToFront(this, token);
 }
 
 void CGeneratorDlg::EnableControl(int id, bool enable) {

@@ -31,8 +31,9 @@ public:
   void OnCredits();
   // Asks for the editor program and keeps it; false when cancelled.
   bool OnChooseEditor();
-  // Restores the window if minimised and brings it to the front.
-  void BringToFront();
+  // Restores the window if minimised and brings it to the front, with a
+  // later start's activation token, if any.
+  void BringToFront(const QString& token = {});
 
   QComboBox* GetNameBox() const;
   const std::string& GetStatusText() const { return m_status; }

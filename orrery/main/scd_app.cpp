@@ -33,18 +33,12 @@ const int kEndSessionTries = 50;
 bool CScdApp::ClaimInstance() {
   if (!m_instance) {
     m_instance = std::make_unique<CSingleInstance>(QStringLiteral("lumen-almanac-orrery"));
-    m_instance->onActivate = [this] { Activate(); };
+    m_instance->onActivate = [this] { Activate(m_instance->ActivationToken()); };
   }
   return m_instance->Claim();
 }
 
-void CScdApp::Activate() {
-  CScdSheet* sheet = GetMainWnd();
-  if (!sheet) return;
-  if (sheet->isMinimized() || sheet->isHidden()) sheet->showNormal();
-  sheet->raise();
-  sheet->activateWindow();
-}
+void CScdApp::Activate(const QString& token) { CSingleInstance::BringToFront(GetMainWnd(), token); }
 
 void CScdApp::EndSession() {
   // A modal dialog's own event loop must return before the window closes.

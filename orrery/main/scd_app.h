@@ -6,6 +6,7 @@
 #include "platform/datetime.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -34,8 +35,9 @@ public:
   // With a QApplication, before InitWindows: false when Orrery already runs
   // for this user; that one has been asked to come to the front.
   bool ClaimInstance();
-  // Brings the main window to the front (a later start asked for it).
-  void Activate();
+  // Brings the main window to the front (a later start asked for it, with
+  // its activation token, if any).
+  void Activate(const QString& token = {});
   // The session ends (a signal, the session manager): open dialogs close,
   // keeping what was typed, and the window closes as at Close, so that
   // everything is saved as at a normal exit, without questions.

@@ -1,22 +1,47 @@
 #include "platform/ui/single_instance.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QWidget>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+// "activate", then NAME=value lines, then an empty line. An older start
+// sends "activate" alone and hangs up.
 const char kActivate[] = "activate\n";
+const char kTokenName[] = "XDG_ACTIVATION_TOKEN";
+const char kStartupIdName[] = "DESKTOP_STARTUP_ID";
 const int kWaitMs = 2000;
+const int kMaxToken = 1024;
+const int kMaxMessage = 4096;
+
+bool UsableToken(const QByteArray& token) {
+  if (token.isEmpty() || token.size() > kMaxToken) return false;
+  for (const char c : token)
+    if (c < 0x21 || c > 0x7E) return false;
+  return true;
+}
+
+// The value of NAME=value among the message's lines, when usable.
+QString TokenIn(const QByteArray& message, const char* name) {
+  const QByteArray prefix = QByteArray(name) + '=';
+  for (const QByteArray& line : message.split('\n'))
+    if (line.startsWith(prefix) && UsableToken(line.mid(prefix.size())))
+      return QString::fromLatin1(line.mid(prefix.size()));
+  return {};
+}
 
 // Whether the other end of a connected local socket runs as this user.
 bool PeerIsThisUser(const QLocalSocket& socket) {
@@ -78,7 +103,12 @@ bool CSingleInstance::Knock() {
     m_foreign = true;
     return false;
   }
-  socket.write(kActivate);
+  QByteArray message = kActivate;
+  for (const char* name : {kTokenName, kStartupIdName}) {
+    const QByteArray value = qgetenv(name);
+    if (UsableToken(value)) message += QByteArray(name) + '=' + value + '\n';
+  }
+  socket.write(message + '\n');
   socket.waitForBytesWritten(kWaitMs);
   socket.disconnectFromServer();
   return true;
@@ -121,10 +151,38 @@ void CSingleInstance::Accept() {
       socket->deleteLater();
       continue;
     }
-    auto read = [this, socket] {
-      if (socket->readAll().contains("activate") && onActivate) onActivate();
+    // Heard once whole: at its empty line, or when the knocker hangs up.
+    auto buffer = std::make_shared<QByteArray>();
+    auto done = std::make_shared<bool>(false);
+    auto read = [this, socket, buffer, done](bool end) {
+      if (*done) return;
+      *buffer += socket->read(kMaxMessage - buffer->size());
+      if (!end && !buffer->contains("\n\n") && buffer->size() < kMaxMessage) return;
+      *done = true;
+      Heard(*buffer);
     };
-    connect(socket, &QLocalSocket::readyRead, this, read);
-    if (socket->bytesAvailable() > 0) read();
+    connect(socket, &QLocalSocket::readyRead, this, [read] { read(false); });
+    connect(socket, &QLocalSocket::readChannelFinished, this, [read] { read(true); });
+    if (socket->bytesAvailable() > 0) read(false);
   }
+}
+
+void CSingleInstance::Heard(const QByteArray& message) {
+  if (!message.startsWith("activate")) return;
+  m_token = TokenIn(message, kTokenName);
+  m_startupId = TokenIn(message, kStartupIdName);
+  if (onActivate) onActivate();
+  m_token.clear();
+  m_startupId.clear();
+}
+
+void CSingleInstance::BringToFront(QWidget* window, const QString& token) {
+  if (!window) return;
+  if (window->isMinimized() || window->isHidden()) window->showNormal();
+  window->raise();
+  // Qt's Wayland plugin takes the token from the environment at the
+  // activation request and clears it. X11 activates as before.
+  if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    qputenv(kTokenName, token.toLatin1());
+  window->activateWindow();
 }

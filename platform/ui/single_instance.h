@@ -3,7 +3,9 @@
 // come to the front and ends. Only a listener of the same user is asked,
 // and only a knock from the same user is answered (the peer's credentials
 // of the socket); another user's listener at the path makes this start run
-// on its own.
+// on its own. The knock carries the later start's XDG_ACTIVATION_TOKEN and
+// DESKTOP_STARTUP_ID, with which a compositor lets the first window come
+// forward.
 #pragma once
 
 #include <QObject>
@@ -12,6 +14,8 @@
 #include <functional>
 
 class QLocalServer;
+class QLocalSocket;
+class QWidget;
 
 class CSingleInstance : public QObject {
   Q_OBJECT
@@ -36,12 +40,24 @@ public:
   bool IsListening() const;
 
   std::function<void()> onActivate;
+  // The tokens of the start that knocked, while onActivate runs: printable
+  // ASCII of at most 1024 characters, else "".
+  QString ActivationToken() const { return m_token; }
+  QString StartupId() const { return m_startupId; }
+
+  // Brings a window to the front: shown, raised and activated, on Wayland
+  // with the activation token (Qt hands XDG_ACTIVATION_TOKEN to the
+  // compositor's xdg-activation).
+  static void BringToFront(QWidget* window, const QString& token);
 
 private:
   bool Knock();
   void Accept();
+  void Heard(const QByteArray& message);
 
   QString m_path;
   QLocalServer* m_server = nullptr;
   bool m_foreign = false;  // another user's listener answered at the path
+  QString m_token;
+  QString m_startupId;
 };

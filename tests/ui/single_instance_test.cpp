@@ -213,4 +213,46 @@ TEST(SingleInstance, AnotherUsersKnockIsNotAnswered) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return activated == 1; }, 3000));
 }
 
+// A later start's activation token and startup id reach the first one, as
+// they are or not at all; an older start's bare knock still activates.
+TEST(SingleInstance, TheKnockCarriesTheActivationTokens) {
+  TempDir runtime;
+  chmod(runtime.path().c_str(), 0700);
+  ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
+  CSingleInstance first(kTitle);
+  std::vector<std::pair<QString, QString>> heard;
+  first.onActivate = [&] { heard.emplace_back(first.ActivationToken(), first.StartupId()); };
+  ASSERT_TRUE(first.Claim());
+  const std::string longToken(1025, 'x');
+  const struct {
+    const char* token;  // nullptr: not set
+    const char* startupId;
+    const char* heardToken;
+    const char* heardId;
+  } cases[] = {
+      {"wl-token_1.2", "launcher-42_TIME1234", "wl-token_1.2", "launcher-42_TIME1234"},
+      {nullptr, nullptr, "", ""},
+      {"with space", "tab\there", "", ""},
+      {longToken.c_str(), "", "", ""},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv token("XDG_ACTIVATION_TOKEN", c.token);
+    ScopedEnv id("DESKTOP_STARTUP_ID", c.startupId);
+    heard.clear();
+    CSingleInstance second(kTitle);
+    EXPECT_FALSE(second.Claim());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 3000)) << c.heardToken;
+    EXPECT_EQ(heard.front(), std::make_pair(QString(c.heardToken), QString(c.heardId)));
+    EXPECT_EQ(heard.size(), 1u);
+  }
+  heard.clear();
+  const ProbeResult r =
+      RunProbe(getuid(), {"--knock", CSingleInstance::SocketPath(kTitle).toStdString()},
+               runtime.path(), runtime.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 3000));
+  // Outside the request, no token lingers.
+  EXPECT_TRUE(first.ActivationToken().isEmpty());
+}
+
 }  // namespace

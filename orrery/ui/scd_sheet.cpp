@@ -221,18 +221,18 @@ bool CScdSheet::RestorePosition() {
   const int bottom = app->GetProfileInt(kSection, "bottom", -1);
   if (flags == -1 || cmd == -1 || left == -1 || top == -1 || right == -1 || bottom == -1)
     return false;
-  // In 64 bits: the saved values may be anything a registry holds.
-  using Wide = long long;
-  if (Wide{right} - left != Wide{placement.right} - placement.left ||
-      Wide{bottom} - top != Wide{placement.bottom} - placement.top)
-    return false;
-  // A rectangle this platform cannot place (Wayland): only the show state,
-  // the rectangle kept for a session that can.
+  // A platform that cannot place windows (Wayland) takes the show state
+  // alone; the rectangle stays for a session that can.
   if (!ProgramPlacesWindows()) {
     ShowWindow(this,
                static_cast<unsigned>(cmd) == SW_HIDE ? SW_SHOWNORMAL : static_cast<unsigned>(cmd));
     return true;
   }
+  // In 64 bits: the saved values may be anything a registry holds.
+  using Wide = long long;
+  if (Wide{right} - left != Wide{placement.right} - placement.left ||
+      Wide{bottom} - top != Wide{placement.bottom} - placement.top)
+    return false;
   const int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
   if (!(left < GetSystemMetrics(SM_CXSCREEN) - cxIcon &&
         top < GetSystemMetrics(SM_CYSCREEN) - cyIcon && right > cxIcon && bottom > cyIcon))

@@ -36,7 +36,8 @@ public:
 
   // Applies the placement saved in "WindowPos"; false when there is none, the
   // size changed or the rectangle is off the screen. Where the program does
-  // not place windows (Wayland) only the show state is applied and saved.
+  // not place windows (Wayland) only the show state is applied and saved,
+  // whatever the rectangle.
   bool RestorePosition();
   bool SavePosition();
   // Asks for a new notes folder, opening at the current one; offers to move

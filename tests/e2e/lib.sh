@@ -11,6 +11,8 @@ e2e_fail() {
   # A mark on disk: this may run in a subshell, whose variables are lost.
   [ -n "${E2E_DIR:-}" ] && [ -n "${DISPLAY:-}" ] && import -window root "$E2E_DIR/failure.png" 2>/dev/null \
     && echo "screenshot: $E2E_DIR/failure.png (kept)" >&2 && : >"$E2E_DIR/keep"
+  [ -n "${E2E_DIR:-}" ] && [ -n "${WAYLAND_DISPLAY:-}" ] && echo "logs: $E2E_DIR (kept)" >&2 \
+    && : >"$E2E_DIR/keep"
   exit 1
 }
 
@@ -18,12 +20,20 @@ e2e_cleanup() {
   for pid in ${E2E_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
   # The server is gone before the next test looks for a free display.
   [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null && wait "$E2E_XVFB" 2>/dev/null || true
+  [ -n "${E2E_WESTON:-}" ] && kill "$E2E_WESTON" 2>/dev/null && wait "$E2E_WESTON" 2>/dev/null || true
   [ -z "${E2E_KEEP:-}" ] && [ -n "${E2E_DIR:-}" ] && [ ! -e "$E2E_DIR/keep" ] && rm -rf "$E2E_DIR"
   return 0
 }
 
-# A sandbox (registry, config, data, runtime, notes folder) and a server.
+# A sandbox (registry, config, data, runtime, notes folder) and an X server.
 e2e_setup() {
+  e2e_sandbox
+  e2e_x_server
+}
+
+# The sandbox alone: E2E_DIR, the XDG folders, a registry with the notes
+# folder in it.
+e2e_sandbox() {
   E2E_DIR=$(mktemp -d /tmp/lumen-e2e.XXXXXX)
   trap e2e_cleanup EXIT
   export LUMEN_REGISTRY_DIR="$E2E_DIR/registry"
@@ -38,6 +48,9 @@ e2e_setup() {
   printf '%s\n' 'Windows Registry Editor Version 5.00' '' \
     '[HKEY_CURRENT_USER\Software\Vantrel Software\Lumen Almanac\Orrery\Schedule]' \
     "\"Path\"=\"$E2E_DIR/notes/\"" | "$LUMEN_BIN/lumen" reg import - >/dev/null
+}
+
+e2e_x_server() {
   exec 3>"$E2E_DIR/display"
   # -noreset: a server resetting after its last client left refuses the
   # next program to connect.
@@ -53,6 +66,42 @@ e2e_setup() {
   i=0
   until xdpyinfo >/dev/null 2>&1; do
     i=$((i + 1)); [ $i -gt 100 ] && e2e_fail "the X server on $DISPLAY does not answer"
+    sleep 0.1
+  done
+}
+
+# A headless weston of this test's own, on a socket in the sandbox's
+# runtime folder (WAYLAND_DISPLAY names it by its full path, which stays
+# valid for programs that move XDG_RUNTIME_DIR), with QT_QPA_PLATFORM=wayland.
+# Exits 77 (skipped) when weston or Qt's Wayland plugin is missing or weston
+# does not start.
+e2e_wayland_compositor() {
+  command -v weston >/dev/null 2>&1 || { echo "SKIP: weston is not installed"; exit 77; }
+  plugins=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+  ls "$plugins"/platforms/libqwayland*.so >/dev/null 2>&1 \
+    || { echo "SKIP: Qt's Wayland platform plugin (qt6-wayland) is missing"; exit 77; }
+  unset DISPLAY
+  weston --backend=headless-backend.so --socket=lumen-wayland --idle-time=0 --no-config \
+    --width=1024 --height=768 >"$E2E_DIR/weston.log" 2>&1 &
+  E2E_WESTON=$!
+  i=0
+  until [ -S "$XDG_RUNTIME_DIR/lumen-wayland" ]; do
+    i=$((i + 1))
+    if [ $i -gt 100 ] || ! kill -0 "$E2E_WESTON" 2>/dev/null; then
+      echo "SKIP: weston did not start:"; tail -5 "$E2E_DIR/weston.log"; exit 77
+    fi
+    sleep 0.1
+  done
+  export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/lumen-wayland" QT_QPA_PLATFORM=wayland
+}
+
+# Waits until the log of a program on Wayland ($1, with WAYLAND_DEBUG=client)
+# holds the extended regular expression $2; fails after $3 seconds (default 15).
+e2e_wayland_wait() {
+  i=0
+  limit=$(( ${3:-15} * 10 ))
+  until grep -Eq -- "$2" "$1" 2>/dev/null; do
+    i=$((i + 1)); [ $i -gt $limit ] && { tail -20 "$1" >&2; e2e_fail "no '$2' in $1"; }
     sleep 0.1
   done
 }

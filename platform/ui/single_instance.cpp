@@ -181,8 +181,11 @@ void CSingleInstance::BringToFront(QWidget* window, const QString& token) {
   if (window->isMinimized() || window->isHidden()) window->showNormal();
   window->raise();
   // Qt's Wayland plugin takes the token from the environment at the
-  // activation request and clears it. X11 activates as before.
-  if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-    qputenv(kTokenName, token.toLatin1());
+  // activation request (a compositor without xdg-activation leaves it
+  // there: it must not reach the programs started later). X11 activates as
+  // before.
+  const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  if (wayland && !token.isEmpty()) qputenv(kTokenName, token.toLatin1());
   window->activateWindow();
+  if (wayland) qunsetenv(kTokenName);
 }

@@ -141,3 +141,15 @@ TEST_F(WaylandTest, APositionIsNeitherRestoredNorSavedAndTheMenuHasNoMoveOrSize)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id;
   EXPECT_EQ(std::count(ids.begin(), ids.end(), unsigned(SC_CLOSE)), 1);
 }
+
+// A second start's token goes to the compositor with the activation and
+// stays out of the environment of programs started later.
+TEST_F(WaylandTest, TheActivationTokenIsUsedOnceAndNotPassedOn) {
+  ASSERT_TRUE(app.InitWindows(CDateTime::GetCurrentTime(), SW_SHOWNORMAL));
+  CScdSheet* sheet = app.GetMainWnd();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  app.Activate(QStringLiteral("lumen-test-token"));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+  QTest::qWait(100);
+  EXPECT_TRUE(sheet->isVisible());
+}

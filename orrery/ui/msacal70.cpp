@@ -50,6 +50,15 @@ CMsacal70::CMsacal70(QWidget* parent) : QWidget(parent), m_calendar(new QCalenda
     for (QWidget* child : title->findChildren<QWidget*>()) child->setFont(font);
   }
 
+  // Names for screen readers: the day table and the month arrows show none.
+  m_calendar->setAccessibleName(QStringLiteral("Calendar"));
+  if (auto* view = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+    view->setAccessibleName(QStringLiteral("Calendar"));
+  if (auto* b = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_prevmonth")))
+    b->setAccessibleName(QStringLiteral("Previous Month"));
+  if (auto* b = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_nextmonth")))
+    b->setAccessibleName(QStringLiteral("Next Month"));
+
   m_value = QDate::currentDate();
   Today();
 

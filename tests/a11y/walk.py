@@ -8,6 +8,7 @@ boxes and the windows have their roles, that the report reads through the
 text interface, and that Tab visits the controls of a page in screen order.
 --count only prints, per window, how many visible controls have no name.
 """
+import datetime
 import os
 import subprocess
 import sys
@@ -239,6 +240,17 @@ def orrery():
                 view = expect(page, main, pyatspi.ROLE_TEXT, "Report")
                 if view is not None and not view.queryText().getText(0, -1).strip():
                     fail("Report: the report does not read through the text interface")
+            if page == "Dates" and not COUNT_ONLY:
+                # The day cells read as full dates.
+                today = datetime.date.today()
+                name = "%s, %d %s %d" % (today.strftime("%A"), today.day, today.strftime("%B"),
+                                         today.year)
+                days = [c for c in showing(main) if c.getRole() == pyatspi.ROLE_TABLE and
+                        c.childCount >= 42]
+                cells = [days[0].getChildAtIndex(i).name for i in range(days[0].childCount)] \
+                    if days else []
+                if name not in cells:
+                    fail("Dates: no day cell reads '%s' (%s)" % (name, cells[7:10]))
             if page == "Dates":
                 expect(page, main, pyatspi.ROLE_PUSH_BUTTON, "Previous Month")
                 expect(page, main, pyatspi.ROLE_PUSH_BUTTON, "Next Month")

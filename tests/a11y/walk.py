@@ -6,7 +6,8 @@ each window it lists the visible controls, and checks that every one that
 takes the keyboard has a name (its label's text), that radio buttons, group
 boxes and the windows have their roles, that the report reads through the
 text interface, and that Tab visits the controls of a page in screen order.
---count only prints, per window, how many visible controls have no name.
+--count only prints, per window, how many visible controls have no name
+(and lists them on stderr); -v tells what has the focus after each key.
 """
 import datetime
 import os
@@ -22,8 +23,8 @@ COUNT_ONLY = "--count" in sys.argv
 failures = []
 
 # Roles that show text or frame others without being controls.
-NOT_CONTROLS = {pyatspi.ROLE_LABEL, pyatspi.ROLE_FILLER, pyatspi.ROLE_LAYERED_PANE, pyatspi.ROLE_SCROLL_BAR,
-                pyatspi.ROLE_STATIC, pyatspi.ROLE_SEPARATOR}
+NOT_CONTROLS = {pyatspi.ROLE_LABEL, pyatspi.ROLE_FILLER, pyatspi.ROLE_LAYERED_PANE,
+                pyatspi.ROLE_SCROLL_BAR, pyatspi.ROLE_STATIC, pyatspi.ROLE_SEPARATOR}
 
 
 def fail(msg):
@@ -114,7 +115,7 @@ def survey(label, window):
     counts.append("%s: %d of %d visible controls without a name" % (label, len(missing), len(cs)))
     if COUNT_ONLY:
         print(label, [describe(c) for c in cs], file=sys.stderr)
-    if not COUNT_ONLY:
+    else:
         for c in missing:
             fail("%s: %s has no name" % (label, describe(c)))
         if window.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG):

@@ -110,6 +110,15 @@ bool CMapPage::OnInitDialog() {
   const QRect rect(corners.x(), corners.y(), corners.width() - corners.x(),
                    corners.height() - corners.y());
   m_map->Create(IDB_WORLD, rect, this, IDC_MAP);
+  // The map, left of the template's controls, comes before them in the tab
+  // order.
+  QWidget* previous = m_map.get();
+  for (int id : {IDC_PLACE_NAMES, IDC_LATITUDE, IDC_LONGITUDE, IDC_NEW_PLACE, IDC_LOCAL_TIME}) {
+    if (QWidget* w = GetDlgItem(id)) {
+      QWidget::setTabOrder(previous, w);
+      previous = w;
+    }
+  }
   FillNameList();
   OnChooseLocation();
   return true;
@@ -119,8 +128,17 @@ void CMapPage::FillNameList(const char* name) {
   CComboBox* names = GetNameList();
   if (!names) return;
   names->ResetContent();
-  for (int item = 0; item < CLocationStore::kCount; ++item)
-    if (const LocationRecord* place = PlaceOfItem(item)) names->AddString(ToQ(place->name));
+  QStringList described;
+  for (int item = 0; item < CLocationStore::kCount; ++item) {
+    if (const LocationRecord* place = PlaceOfItem(item)) {
+      names->AddString(ToQ(place->name));
+      described << QStringLiteral("%1 (latitude %2, longitude %3)")
+                       .arg(ToQ(place->name))
+                       .arg(static_cast<double>(place->latitude), 0, 'f', 2)
+                       .arg(static_cast<double>(place->longitude), 0, 'f', 2);
+    }
+  }
+  m_map->SetPlaces(described);
   names->SetCurSel(name ? names->FindStringExact(-1, ToQ(name)) : 0);
 }
 

@@ -2,7 +2,11 @@
 
 #include "platform/ui/resources.h"
 
+#include <QAbstractItemModel>
+#include <QAccessibleWidget>
 #include <QCalendarWidget>
+#include <QPointer>
+#include <QTableView>
 #include <QLocale>
 #include <QPalette>
 #include <QSignalBlocker>
@@ -11,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -25,9 +30,132 @@ QFont ArialFont(double points, bool bold) {
 const QDate kFirst(100, 1, 1);
 const QDate kLast(9999, 12, 31);
 
+// The calendar's day table as a screen reader reads it: one child per cell,
+// numbered as the table view numbers them in its focus events (row by row,
+// the day names first), each day named with its full date.
+class DayCell : public QAccessibleInterface {
+public:
+  DayCell(QTableView* view, QCalendarWidget* calendar, int row, int column)
+      : m_view(view), m_calendar(calendar), m_row(row), m_column(column) {}
+
+  bool isValid() const override { return m_view && m_calendar; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(m_view);
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QAccessible::Role role() const override {
+    return m_row == 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !isValid()) return {};
+    if (m_row == 0) return Index().data(Qt::DisplayRole).toString();
+    const QDate date = Date();
+    return date.isValid() ? m_calendar->locale().toString(date, QStringLiteral("dddd, d MMMM yyyy"))
+                          : QString();
+  }
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect cell = m_view->visualRect(Index());
+    return QRect(m_view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid() || m_row == 0) return state;
+    state.selectable = true;
+    state.focusable = true;
+    state.selected = Date() == m_calendar->selectedDate();
+    state.focused = m_view->hasFocus() && m_view->currentIndex() == Index();
+    return state;
+  }
+
+private:
+  QModelIndex Index() const { return m_view->model()->index(m_row, m_column); }
+  // The cell's date: the table shows the month with the end of the one
+  // before in its first rows and the start of the next in its last.
+  QDate Date() const {
+    bool ok = false;
+    const int day = Index().data(Qt::DisplayRole).toInt(&ok);
+    if (!ok) return {};
+    QDate month(m_calendar->yearShown(), m_calendar->monthShown(), 1);
+    if (m_row <= 2 && day > 20) month = month.addMonths(-1);
+    if (m_row >= 4 && day < 15) month = month.addMonths(1);
+    return QDate(month.year(), month.month(), day);
+  }
+
+  QPointer<QTableView> m_view;
+  QPointer<QCalendarWidget> m_calendar;
+  int m_row, m_column;
+};
+
+class DayTable : public QAccessibleWidget {
+public:
+  DayTable(QTableView* view, QCalendarWidget* calendar)
+      : QAccessibleWidget(view, QAccessible::Table), m_view(view), m_calendar(calendar) {}
+  ~DayTable() override {
+    for (QAccessible::Id id : m_ids) QAccessible::deleteAccessibleInterface(id);
+  }
+  int childCount() const override {
+    const QAbstractItemModel* model = m_view->model();
+    return model ? model->rowCount() * model->columnCount() : 0;
+  }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    if (m_ids.size() < static_cast<size_t>(childCount())) m_ids.resize(childCount(), 0);
+    if (!m_ids[index]) {
+      const int columns = m_view->model()->columnCount();
+      m_ids[index] = QAccessible::registerAccessibleInterface(
+          new DayCell(m_view, m_calendar, index / columns, index % columns));
+    }
+    return QAccessible::accessibleInterface(m_ids[index]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (size_t i = 0; i < m_ids.size(); ++i)
+      if (m_ids[i] && QAccessible::accessibleInterface(m_ids[i]) == child)
+        return static_cast<int>(i);
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QModelIndex index = m_view->indexAt(m_view->viewport()->mapFromGlobal(QPoint(x, y)));
+    return index.isValid() ? child(index.row() * m_view->model()->columnCount() + index.column())
+                           : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const QModelIndex index = m_view->currentIndex();
+    return m_view->hasFocus() && index.isValid()
+               ? child(index.row() * m_view->model()->columnCount() + index.column())
+               : nullptr;
+  }
+
+private:
+  QTableView* m_view;
+  QCalendarWidget* m_calendar;
+  mutable std::vector<QAccessible::Id> m_ids;
+};
+
+QAccessibleInterface* DayTableAccessible(const QString&, QObject* object) {
+  auto* view = qobject_cast<QTableView*>(object);
+  if (!view || view->objectName() != QLatin1String("qt_calendar_calendarview")) return nullptr;
+  auto* calendar = qobject_cast<QCalendarWidget*>(view->parentWidget());
+  return calendar ? new DayTable(view, calendar) : nullptr;
+}
+
+// Before the first calendar is made: an active screen reader asks for the
+// table's interface as soon as it exists.
+QCalendarWidget* NewCalendar(QWidget* parent) {
+  static const bool accessible = (QAccessible::installFactory(DayTableAccessible), true);
+  (void)accessible;
+  return new QCalendarWidget(parent);
+}
+
 }  // namespace
 
-CMsacal70::CMsacal70(QWidget* parent) : QWidget(parent), m_calendar(new QCalendarWidget(this)) {
+CMsacal70::CMsacal70(QWidget* parent) : QWidget(parent), m_calendar(NewCalendar(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_calendar);
@@ -49,6 +177,15 @@ CMsacal70::CMsacal70(QWidget* parent) : QWidget(parent), m_calendar(new QCalenda
     title->setFont(font);
     for (QWidget* child : title->findChildren<QWidget*>()) child->setFont(font);
   }
+
+  // Names for screen readers: the day table and the month arrows show none.
+  m_calendar->setAccessibleName(QStringLiteral("Calendar"));
+  if (auto* view = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+    view->setAccessibleName(QStringLiteral("Calendar"));
+  if (auto* b = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_prevmonth")))
+    b->setAccessibleName(QStringLiteral("Previous Month"));
+  if (auto* b = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_nextmonth")))
+    b->setAccessibleName(QStringLiteral("Next Month"));
 
   m_value = QDate::currentDate();
   Today();

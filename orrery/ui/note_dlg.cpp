@@ -15,16 +15,35 @@
 #include "platform/ui/text.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 const int kMaxOffset = 364;
-}
+
+// Opens the dialog's menu for a context-menu key pressed in one of its
+// controls.
+class DialogMenuByKeyboard : public QObject {
+public:
+  explicit DialogMenuByKeyboard(CNoteDlg* dialog) : QObject(dialog), m_dialog(dialog) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::ContextMenu) return false;
+    auto* menu = static_cast<QContextMenuEvent*>(event);
+    if (menu->reason() != QContextMenuEvent::Keyboard) return false;
+    auto* control = static_cast<QWidget*>(object);
+    return m_dialog->OnContextMenu(control, control->mapToGlobal(menu->pos()));
+  }
+
+private:
+  CNoteDlg* m_dialog;
+};
+}  // namespace
 
 // Help topics are numbered by their window's template.
 CNoteDlg::CNoteDlg(QWidget* parent) : CDialog(IDD_NOTES, parent) { SetBareHelpTopics(true); }
@@ -48,6 +67,15 @@ bool CNoteDlg::OnInitDialog() {
     if (QWidget* w = GetDlgItem(id)) w->installEventFilter(this);
   for (int id : {IDC_DATED_NOTES, IDC_ANNUAL_NOTES})
     if (auto* edit = qobject_cast<CEdit*>(GetDlgItem(id))) edit->SetLimitText(kMaxNoteLength);
+  // Shift+F10 and the menu key in a note open the dialog's menu, not the
+  // edit's (a right click still opens the edit's).
+  for (int id : {IDC_DATED_NOTES, IDC_ANNUAL_NOTES})
+    if (QWidget* edit = GetDlgItem(id)) edit->installEventFilter(new DialogMenuByKeyboard(this));
+  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this, [this] {
+    QWidget* at = focusWidget() ? focusWidget() : this;
+    OnContextMenu(at, at->mapToGlobal(at->rect().center()));
+  });
   if (CSpinButton* spin = GetSpin()) {
     spin->SetRange(-kMaxOffset, kMaxOffset);
     spin->SetPos(0);

@@ -5,7 +5,9 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -21,6 +23,17 @@
 #include <vector>
 
 namespace {
+
+// The map reads as a picture with a marker on it: its description tells
+// the marker's position and the places.
+QAccessibleInterface* MapAccessible(const QString& key, QObject* object) {
+  if (key != QLatin1String("CWorldMapCtrl")) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Canvas);
+}
+
+// A step of the arrow keys, in degrees; with Shift ten.
+constexpr float kKeyStep = 1.0f;
+constexpr float kLargeKeyStep = 10.0f;
 
 // The world picture's own size, taken for a missing bitmap.
 constexpr int kDefaultWidth = 355;
@@ -66,6 +79,8 @@ QRgb Shaded(QRgb c, double s) {
 }  // namespace
 
 CWorldMapCtrl::CWorldMapCtrl() {
+  static const bool accessible = (QAccessible::installFactory(MapAccessible), true);
+  (void)accessible;
   setCursor(Qt::SizeAllCursor);
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -115,7 +130,24 @@ bool CWorldMapCtrl::Create(unsigned bitmapId, const QRect& rect, QWidget* parent
   m_scrollBar->setValue(0);
   m_scrollOffset = 0;
   ConnectScrollBar();
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(QStringLiteral("World Map"));
+  Describe();
   return true;
+}
+
+void CWorldMapCtrl::SetPlaces(const QStringList& places) {
+  m_places = places;
+  Describe();
+}
+
+void CWorldMapCtrl::Describe() {
+  QString text = QStringLiteral("Marker at latitude %1, longitude %2.")
+                     .arg(static_cast<double>(m_latitude), 0, 'f', 2)
+                     .arg(static_cast<double>(m_longitude), 0, 'f', 2);
+  if (!m_places.isEmpty())
+    text += QStringLiteral(" Places: ") + m_places.join(QStringLiteral("; "));
+  setAccessibleDescription(text);
 }
 
 void CWorldMapCtrl::BuildPicture(unsigned bitmapId) {
@@ -206,6 +238,7 @@ void CWorldMapCtrl::RefreshShade() {
 void CWorldMapCtrl::SetPosition(float latitude, float longitude) {
   m_latitude = latitude;
   m_longitude = longitude;
+  if (m_created) Describe();
   // While dragging the marker stays hidden; the release draws it.
   if (!m_created || m_dragging) return;
   EraseMarker();
@@ -257,7 +290,8 @@ void CWorldMapCtrl::EraseMarker() {
 void CWorldMapCtrl::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect client = ClientRect();
-  p.setPen(palette().color(QPalette::Shadow));
+  // The border shows the keyboard focus.
+  p.setPen(palette().color(hasFocus() ? QPalette::Highlight : QPalette::Shadow));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   p.setClipRect(client);
   const QColor background = palette().color(QPalette::Highlight);
@@ -462,6 +496,58 @@ void CWorldMapCtrl::OnLButtonUp(const QPoint& client) {
     }
   }
   if (CWndHost* host = ParentHost()) host->UpdateData(false);
+}
+
+// The keyboard: the arrows move the marker as a drag does, Enter acts as a
+// double click.
+
+void CWorldMapCtrl::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const float step = mods == Qt::ShiftModifier ? kLargeKeyStep : kKeyStep;
+  float north = 0.0f, east = 0.0f;
+  switch (event->key()) {
+    case Qt::Key_Up:
+      north = step;
+      break;
+    case Qt::Key_Down:
+      north = -step;
+      break;
+    case Qt::Key_Left:
+      east = -step;
+      break;
+    case Qt::Key_Right:
+      east = step;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (mods != Qt::NoModifier) break;
+      if (CWndHost* host = ParentHost()) host->SendCommand(static_cast<unsigned>(m_id));
+      return;
+    default:
+      break;
+  }
+  if ((north == 0.0f && east == 0.0f) || (mods != Qt::NoModifier && mods != Qt::ShiftModifier) ||
+      m_dragging) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  CWndHost* host = ParentHost();
+  if (host) host->UpdateData(true);
+  float longitude = m_longitude + east;
+  if (longitude > 180.0f) longitude -= 360.0f;
+  if (longitude <= -180.0f) longitude += 360.0f;
+  SetPosition(std::clamp(m_latitude + north, -90.0f, 90.0f), longitude);
+  if (host) host->UpdateData(false);
+}
+
+void CWorldMapCtrl::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void CWorldMapCtrl::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 // Commands.

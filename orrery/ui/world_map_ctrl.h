@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 class CWndHost;
@@ -54,6 +55,9 @@ public:
   // still converts positions.
   virtual bool Create(unsigned bitmapId, const QRect& rect, QWidget* parent, int id);
 
+  // The places, as they are read out with the map (its accessible
+  // description).
+  void SetPlaces(const QStringList& places);
   // Stores the position and moves the marker there.
   void SetPosition(float latitude, float longitude);
   void GetPosition(float& latitude, float& longitude) const;
@@ -96,9 +100,14 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   CWndHost* ParentHost() const;
+  // The accessible description: the marker's position and the places.
+  void Describe();
   void BuildPicture(unsigned bitmapId);
   void ApplyShade();
   void RebuildShade();
@@ -132,4 +141,5 @@ private:
   CDateTime m_shadeTime;  // invalid: the clock
   QScrollBar* m_scrollBar = nullptr;
   bool m_centering = false;
+  QStringList m_places;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/frames.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QCheckBox>
@@ -57,10 +58,26 @@ public:
   }
 };
 
+// Group boxes read as groupings named by their titles.
+QAccessibleInterface* GroupBoxAccessible(const QString&, QObject* object) {
+  if (auto* box = dynamic_cast<CGroupBox*>(object))
+    return new QAccessibleWidget(box, QAccessible::Grouping);
+  return nullptr;
+}
+
 }  // namespace
 
 CGroupBox::CGroupBox(const QString& title, QWidget* parent) : QWidget(parent), m_title(title) {
+  static const bool installed = (QAccessible::installFactory(GroupBoxAccessible), true);
+  (void)installed;
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAccessibleName(title);
+}
+
+void CGroupBox::setTitle(const QString& title) {
+  m_title = title;
+  setAccessibleName(title);
+  update();
 }
 
 void CGroupBox::paintEvent(QPaintEvent*) {

@@ -13,10 +13,7 @@ class CGroupBox : public QWidget {
 public:
   CGroupBox(const QString& title, QWidget* parent = nullptr);
   QString title() const { return m_title; }
-  void setTitle(const QString& title) {
-    m_title = title;
-    update();
-  }
+  void setTitle(const QString& title);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

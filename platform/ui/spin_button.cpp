@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +20,8 @@ CSpinButton::CSpinButton(QWidget* parent)
     b->setAutoRepeat(true);
     layout->addWidget(b);
   }
+  m_up->setAccessibleName(QStringLiteral("Up"));
+  m_down->setAccessibleName(QStringLiteral("Down"));
   m_up->setArrowType(Qt::UpArrow);
   m_down->setArrowType(Qt::DownArrow);
   connect(m_up, &QToolButton::clicked, this, [this] { Step(1); });
@@ -67,4 +70,23 @@ void CSpinButton::keyPressEvent(QKeyEvent* event) {
   } else {
     QWidget::keyPressEvent(event);
   }
+}
+
+// The arrows take no focus: a frame round them shows the control's.
+void CSpinButton::focusInEvent(QFocusEvent* event) {
+  layout()->setContentsMargins(2, 2, 2, 2);
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void CSpinButton::focusOutEvent(QFocusEvent* event) {
+  layout()->setContentsMargins(0, 0, 0, 0);
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+void CSpinButton::paintEvent(QPaintEvent*) {
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Highlight));
 }

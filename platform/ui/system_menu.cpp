@@ -37,6 +37,7 @@ CSystemMenu::CSystemMenu(CWndHost* host)
   m_iconButton->setAutoRaise(true);
   m_iconButton->setFocusPolicy(Qt::NoFocus);
   m_iconButton->setToolTip(QStringLiteral("Window menu (Alt+Space)"));
+  m_iconButton->setAccessibleName(QStringLiteral("Window Menu"));
   m_iconButton->setIcon(m_window->windowIcon());
   m_iconButton->hide();
   connect(m_iconButton, &QToolButton::clicked, this, [this] { Show(); });
@@ -44,6 +45,7 @@ CSystemMenu::CSystemMenu(CWndHost* host)
   m_helpButton->setText(QStringLiteral("?"));
   m_helpButton->setFocusPolicy(Qt::NoFocus);
   m_helpButton->setToolTip(QStringLiteral("What's This? (Shift+F1)"));
+  m_helpButton->setAccessibleName(QStringLiteral("What's This?"));
   m_helpButton->hide();
   connect(m_helpButton, &QToolButton::clicked, this,
           [this] { m_host->OnSysCommand(SC_CONTEXTHELP); });

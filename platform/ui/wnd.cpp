@@ -9,8 +9,10 @@
 #include "platform/ui/spin_button.h"
 #include "platform/ui/text.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,30 @@ const char kHostProperty[] = "lumenHost";
 const char kTemplateBoxProperty[] = "lumenTemplateBox";
 const char kControlProperty[] = "lumenControlId";
 
+// A window built from a template reads as a frame (a dialog reads as a
+// dialog by itself), not as a bare filler.
+QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
+  auto* w = qobject_cast<QWidget*>(object);
+  if (!w || !w->isWindow() || qobject_cast<QDialog*>(w) || !w->property(kHostProperty).isValid())
+    return nullptr;
+  return new QAccessibleWidget(w, QAccessible::Window);
+}
+
+// Whether a control of this kind shows no text of its own, so that a label
+// before it in the template gives it its name.
+bool TakesLabel(ControlKind kind) {
+  return kind == ControlKind::Edit || kind == ControlKind::ComboBox ||
+         kind == ControlKind::ListBox || kind == ControlKind::Custom || kind == ControlKind::UpDown;
+}
+
+// A template text as screen readers read it: without the mnemonic marks.
+QString WithoutMnemonic(QString text) {
+  text.replace(QLatin1String("&&"), QString(QChar(0xFFFF)));
+  text.remove(QLatin1Char('&'));
+  text.replace(QChar(0xFFFF), QLatin1Char('&'));
+  return text;
+}
+
 // The radio buttons first..last that exist, in identifier order.
 std::vector<QRadioButton*> RadioRange(const CWndHost& host, int first, int last) {
   std::vector<QRadioButton*> buttons;
@@ -42,6 +68,8 @@ std::vector<QRadioButton*> RadioRange(const CWndHost& host, int first, int last)
 
 CWndHost::CWndHost(QWidget* self) : m_self(self) {
   m_self->setProperty(kHostProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+  static const bool accessible = (QAccessible::installFactory(WindowAccessible), true);
+  (void)accessible;
   InstallContextHelpFilter();
   InstallFocusFrameStyle();
 }
@@ -160,10 +188,33 @@ bool CWndHost::CreateControls(unsigned templateId) {
   m_base = DialogBaseUnits(m_self->font());
   QWidget* previous = nullptr;
   QButtonGroup* radios = nullptr;
+  // The text that names the next control without a text of its own: a
+  // label's (which also gets it as buddy, for its mnemonic) or a group box
+  // title directly before the control.
+  QString name;
+  QLabel* label = nullptr;
   for (size_t i = 0; i < t->count; ++i) {
     const ControlTemplate& c = t->controls[i];
     QWidget* w = CreateControl(c, m_self);
     if (!w) continue;
+    if (c.kind == ControlKind::Static && c.text && *c.text) {
+      name = WithoutMnemonic(QString::fromLatin1(c.text));
+      label = qobject_cast<QLabel*>(w);
+    } else if (c.kind == ControlKind::GroupBox) {
+      name = WithoutMnemonic(QString::fromLatin1(c.text ? c.text : ""));
+      label = nullptr;
+    } else if (c.kind != ControlKind::Static && c.kind != ControlKind::Picture) {
+      if (TakesLabel(c.kind) && !name.isEmpty()) {
+        if (w->accessibleName().isEmpty()) w->setAccessibleName(name);
+        if (label) label->setBuddy(w);
+      } else if (c.kind == ControlKind::Edit && (c.style & kMultiLine) && (c.style & kReadOnly) &&
+                 w->accessibleName().isEmpty()) {
+        // A view without a label (a page's report) reads as its window.
+        w->setAccessibleName(WithoutMnemonic(QString::fromLatin1(t->caption)));
+      }
+      name.clear();
+      label = nullptr;
+    }
     // Radio buttons exclude each other up to the next control that starts
     // a group.
     if (c.style & kGroup) radios = nullptr;
@@ -219,9 +270,10 @@ QWidget* CWndHost::CreateControl(const ControlTemplate& c, QWidget* parent) {
     case ControlKind::Picture: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
-      if (c.kind == ControlKind::Picture)
+      if (c.kind == ControlKind::Picture) {
         label->setPixmap(LoadBitmap(c.resource));
-      else {
+        label->setAccessibleName(text);  // a picture's template text names it
+      } else {
         label->setText(text);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -255,11 +307,16 @@ QWidget* CWndHost::CreateControl(const ControlTemplate& c, QWidget* parent) {
       QObject::connect(box, &QCheckBox::clicked, box, send);
       return box;
     }
-    case ControlKind::UpDown:
-      return new CSpinButton(parent);
+    case ControlKind::UpDown: {
+      // Its template text is its name: it shows none.
+      auto* spin = new CSpinButton(parent);
+      spin->setAccessibleName(text);
+      return spin;
+    }
     case ControlKind::RadioButton: {
+      // Exclusive by its button group; auto-exclusive too, so that it reads
+      // as a radio button.
       auto* radio = new QRadioButton(text, parent);
-      radio->setAutoExclusive(false);  // its group excludes
       QObject::connect(radio, &QRadioButton::clicked, radio, send);
       return radio;
     }

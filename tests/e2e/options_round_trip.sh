@@ -31,13 +31,11 @@ sleep 0.5
 # No window manager gives the keyboard back: the tab bar has it again.
 e2e_focus "$WIN"
 
-# From the tab bar: the list, Add, Remove, Create, Sunrise/Sunset, Moon...
-e2e_key Tab Tab Tab Tab Tab Tab
-e2e_key space                        # untick Moon rise/Moon set
-e2e_key Tab Tab Tab                  # Moon Phase, Greetings, First Name
+# The page's mnemonics.
+e2e_key alt+m                        # untick "&Moon rise/Moon set"
+e2e_key alt+f                        # "&First Name:"
 e2e_type "Robin"
-e2e_key Tab                          # the start mode's checked button
-e2e_key Down Down                    # "Every time I start my computer"
+e2e_key alt+v                        # "E&very time I start my computer"
 
 # Create starts Adagio, found beside Orrery.
 e2e_key alt+c

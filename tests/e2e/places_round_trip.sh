@@ -59,7 +59,7 @@ e2e_expect "$places" "$(printf '1\tKathmandu\t27.7000\t85.3200\tNepal Standard T
 # The next run: Kathmandu on the Places page, then the Report page.
 e2e_start_orrery
 e2e_key ctrl+Tab ctrl+Tab        # the Places page
-e2e_key Tab                      # the name list
+e2e_key Tab Tab                  # the map, the name list
 e2e_type "K"
 e2e_key Tab                      # out of the list, which keeps ctrl+Tab
 e2e_key ctrl+shift+Tab ctrl+shift+Tab

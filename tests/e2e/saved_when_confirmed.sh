@@ -93,9 +93,8 @@ e2e_expect "$("$LUMEN_BIN/lumen" places)" "$(printf '0\tPorto\t')"
 e2e_expect "$("$LUMEN_BIN/lumen" report)" "The Sun rises"
 e2e_start_orrery
 e2e_key ctrl+Tab ctrl+Tab ctrl+Tab   # the Options page
-e2e_key Tab Tab Tab Tab              # the list, Add, Create (Remove is off), Sunrise/Sunset
-e2e_key space                        # untick Sunrise/Sunset
-e2e_key Tab Tab Tab Tab              # Moon, Moon Phase, Greetings, First Name
+e2e_key alt+s                        # untick "&Sunrise/Sunset"
+e2e_key alt+f                        # "&First Name:"
 e2e_type "Ada"
 e2e_focus "$WIN"
 e2e_key ctrl+Tab                     # leave the page

@@ -11,6 +11,7 @@
 #include "tests/ui/orrery_fixture.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QPointer>
@@ -327,4 +328,27 @@ TEST_F(DatePageTest, DaysWithNotesAreBoldAndFollowEdits) {
   // 9 August 2028 with its dated note, 17 and 25 with the annual note and flag.
   EXPECT_EQ(notes.GetMarkedDays(2028, 8), (1u << 8) | (1u << 16) | (1u << 24));
   EXPECT_EQ(notes.GetDate(), before);
+}
+
+// A screen reader reads the day cells as full dates, the days of the months
+// before and after included, and the day names as column headers; the month
+// arrows are named.
+TEST_F(CalendarTest, DayCellsReadAsFullDates) {
+  Set(2005, 3, 5);  // March 2005 starts on a Tuesday
+  auto* view = calendar.GetCalendarWidget()->findChild<QAbstractItemView*>();
+  ASSERT_NE(view, nullptr);
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(table, nullptr);
+  QStringList cells;
+  for (int i = 0; i < table->childCount(); ++i) cells << table->child(i)->text(QAccessible::Name);
+  ASSERT_EQ(cells.size(), 7 * 7);
+  for (const char* day : {"Saturday, 5 March 2005", "Monday, 28 February 2005",
+                          "Thursday, 31 March 2005", "Friday, 1 April 2005"})
+    EXPECT_TRUE(cells.contains(day)) << day;
+  EXPECT_EQ(table->child(0)->role(), QAccessible::ColumnHeader);
+  const int fifth = static_cast<int>(cells.indexOf("Saturday, 5 March 2005"));
+  EXPECT_TRUE(table->child(fifth)->state().selected);
+  EXPECT_EQ(table->indexOfChild(table->child(fifth)), fifth);
+  for (const char* arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"})
+    EXPECT_FALSE(calendar.findChild<QWidget*>(arrow)->accessibleName().isEmpty()) << arrow;
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/list_controls.h"
 #include "tests/ui/orrery_fixture.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
@@ -297,4 +298,53 @@ TEST_F(MapPageTest, TheNightShadeFollowsTheClockWhileThePageIsShown) {
   ASSERT_TRUE(sheet->SetActivePage(kPlacesTab));
   EXPECT_NE(page().GetMap()->GetPicture(), later);
   EXPECT_TRUE(page().KillTimer(CMapPage::kShadeTimer));
+}
+
+// The map from the keyboard: Tab reaches it before the page's fields, the
+// arrows move the marker as a drag does (Shift: ten degrees; longitude wraps,
+// latitude stops at the poles), Enter opens the naming dialog, and its
+// description tells the marker's position and the places.
+TEST_F(MapPageTest, TheMapTakesTheKeyboard) {
+  places.SetLocation(0, Place("Home", 40.0f, 100.0f));
+  Open();
+  CWorldMapCtrl* map = page().GetMap();
+  map->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); }));
+  QTest::keyClick(map, Qt::Key_Tab);
+  QWidget* combo = page().GetDlgItem(IDC_PLACE_NAMES);
+  EXPECT_TRUE(combo->isAncestorOf(QApplication::focusWidget()) ||
+              combo == QApplication::focusWidget());
+  map->setFocus();
+
+  const struct {
+    float fromLatitude, fromLongitude;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char *latitude, *longitude;
+  } cases[] = {
+      {40.0f, 100.0f, Qt::Key_Up, Qt::NoModifier, "41", "100"},
+      {40.0f, 100.0f, Qt::Key_Right, Qt::ShiftModifier, "40", "110"},
+      {40.0f, -180.0f, Qt::Key_Left, Qt::NoModifier, "40", "179"},
+      {89.5f, 10.0f, Qt::Key_Up, Qt::ShiftModifier, "90", "10"},
+      {-10.0f, 10.0f, Qt::Key_Down, Qt::NoModifier, "-11", "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Drag(c.fromLatitude, c.fromLongitude);
+    QTest::keyClick(map, c.key, c.modifiers);
+    EXPECT_EQ(Field(IDC_LATITUDE), c.latitude);
+    EXPECT_EQ(Field(IDC_LONGITUDE), c.longitude);
+  }
+  EXPECT_TRUE(map->accessibleDescription().startsWith("Marker at latitude -11.00, longitude 10.00"))
+      << map->accessibleDescription().toStdString();
+  EXPECT_TRUE(map->accessibleDescription().contains("Home (latitude 40.00, longitude 100.00)"))
+      << map->accessibleDescription().toStdString();
+
+  bool opened = false;
+  OnNextModal([&](QWidget* w) {
+    opened = dynamic_cast<CLocationDlg*>(w) != nullptr;
+    static_cast<CDialog*>(w)->SendCommand(IDC_LOCATION_CLOSE);
+  });
+  QTest::keyClick(map, Qt::Key_Return);
+  EXPECT_TRUE(opened);
 }

@@ -10,8 +10,12 @@
 #include "tests/ui/orrery_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -407,4 +411,49 @@ TEST_F(NoteDlgTest, GrowsWithTheNotesBoxesTakingTheRoom) {
   EXPECT_EQ(dialog.size(), base);
   EXPECT_EQ(at(IDC_DATED_NOTES), dated);
   EXPECT_EQ(at(IDC_NOTES_CLOSE), close);
+}
+
+// Shift+F10 anywhere in the dialog, and the Menu key in a notes box, open
+// the dialog's own menu (the days), not the edit's.
+TEST_F(NoteDlgTest, MenuKeysOpenTheDialogsMenuEvenInTheNotesBoxes) {
+  Open(kMarch5);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto dialogMenuShown = [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    QStringList items;
+    for (QAction* action : menu->actions()) items << action->text();
+    menu->close();
+    return items.contains("&Next Day");
+  };
+  for (int id : {IDC_DATED_NOTES, IDC_ANNUAL_NOTES, IDC_REMIND}) {
+    QWidget* w = dialog.GetDlgItem(id);
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor(dialogMenuShown, 2000)) << "Shift+F10 in " << id;
+  }
+  for (int id : {IDC_DATED_NOTES, IDC_ANNUAL_NOTES}) {
+    QWidget* w = dialog.GetDlgItem(id);
+    const QPoint at = w->rect().center();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &key);
+    EXPECT_TRUE(QTest::qWaitFor(dialogMenuShown, 2000)) << "the Menu key in " << id;
+  }
+  dialog.EndDialog(IDCANCEL);
+}
+
+// The day spinner's arrows take no focus: the control shows its own.
+TEST_F(NoteDlgTest, TheDaySpinnerShowsItsFocusAndIsNamed) {
+  Open(kMarch5);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  CSpinButton* spin = dialog.GetSpin();
+  EXPECT_EQ(spin->accessibleName(), "Day");
+  dialog.GetDlgItem(IDC_DATED_NOTES)->setFocus();
+  const QImage unfocused = spin->grab().toImage();
+  spin->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spin->hasFocus(); }));
+  EXPECT_NE(spin->grab().toImage(), unfocused);
+  dialog.EndDialog(IDCANCEL);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/list_controls.h"
 #include "tests/ui/ui_test_util.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +25,7 @@ using K = ControlKind;
 const ControlTemplate kControls[] = {
     {20, K::ListBox, "", 5, 5, 60, 40, kNotify | kVScroll, 0},
     {21, K::ComboBox, "", 70, 5, 60, 80, kSort, 0},
+    {-1, K::Static, "&Latitude:", 5, 42, 40, 8, 0, 0},
     {22, K::Edit, "", 5, 50, 40, 12, kBorder, 0},
     {23, K::Edit, "", 50, 50, 40, 12, kBorder, 0},
     {24, K::GroupBox, "Mode", 5, 65, 120, 40, 0, 0},
@@ -206,4 +208,33 @@ TEST_F(ControlsTest, OkEndsTheDialogOnlyAfterASavingExchange) {
   dialog.OnOK();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), static_cast<int>(IDOK));
+}
+
+// What a screen reader reads: a label names the control after it (and takes
+// it to it by its mnemonic), a group box is a named grouping, and radio
+// buttons excluded by their group still read as radio buttons.
+TEST_F(ControlsTest, LabelsNameTheNextControlGroupsAndRadiosReadAsSuch) {
+  QWidget* latitude = dialog.GetDlgItem(22);
+  EXPECT_EQ(latitude->accessibleName(), "Latitude:");
+  EXPECT_EQ(dialog.GetDlgItem(23)->accessibleName(), "") << "a label names one control only";
+  dialog.GetDlgItem(23)->setFocus();
+  QTest::keyClick(&dialog, Qt::Key_L, Qt::AltModifier);
+  EXPECT_TRUE(latitude->hasFocus());
+
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(dialog.GetDlgItem(24));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_EQ(group->text(QAccessible::Name), "Mode");
+  for (int id : {30, 31, 40}) {
+    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(dialog.GetDlgItem(id));
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->role(), QAccessible::RadioButton) << id;
+  }
+  // Still exclusive within their own group only, and all may be cleared.
+  dialog.CheckRadioButton(30, 32, 31);
+  dialog.CheckDlgButton(40, true);
+  EXPECT_EQ(dialog.GetCheckedRadioButton(30, 32), 31);
+  dialog.CheckRadioButton(30, 32, 0);
+  EXPECT_EQ(dialog.GetCheckedRadioButton(30, 32), 0);
+  EXPECT_TRUE(dialog.IsDlgButtonChecked(40));
 }

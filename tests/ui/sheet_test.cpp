@@ -51,7 +51,7 @@ TEST_F(SheetTest, IsCreatedHiddenWithFiveTabsAndWaitOnTheDateLine) {
   QStringList tabs;
   for (int i = 0; i < sheet->GetTabControl()->count(); ++i)
     tabs << sheet->GetTabControl()->tabText(i);
-  EXPECT_EQ(tabs, QStringList({"Report", "Dates", "Places", "Options", "Info"}));
+  EXPECT_EQ(tabs, QStringList({"Re&port", "&Dates", "P&laces", "&Options", "&Info"}));
   EXPECT_EQ(sheet->GetDateLine(), "Wait...");
   EXPECT_EQ(sheet->GetDateLineControl()->geometry().top(), 5);
   EXPECT_EQ(sheet->GetDateLineControl()->geometry().bottom(), 37);

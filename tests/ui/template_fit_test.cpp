@@ -99,6 +99,8 @@ TEST_P(TemplateFit, EveryTextOfEveryTemplateFitsItsBox) {
       for (size_t c = 0; c < t.count; ++c) {
         const ControlTemplate& control = t.controls[c];
         if (!control.text || !*control.text) continue;
+        // A picture's or an up-down control's text only names it.
+        if (control.kind == ControlKind::Picture || control.kind == ControlKind::UpDown) continue;
         // Controls without an identifier are found by their text.
         QWidget* w = control.id >= 0 ? dialog.GetDlgItem(control.id) : nullptr;
         if (!w) {

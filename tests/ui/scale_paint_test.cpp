@@ -1,8 +1,8 @@
 // Painting at the scale factor the test runs at (it is registered at 1,
 // 1.25, 1.5 and 2): the world map covers its whole area with its border on
-// every side, and a flat frame is as thick along an edit's lines as beside
-// them. Each control is drawn at several offsets, since at a fractional
-// factor where a logical pixel falls among the device pixels depends on it.
+// every side, a flat frame is as thick along an edit's lines as beside
+// them, and an edit of whole lines shows none cut. Each control is drawn at several offsets, since
+// at a fractional factor where a logical pixel falls among the device pixels depends on it.
 #include "orrery/res/ui_ids.h"
 #include "orrery/res/ui_resources.h"
 #include "orrery/ui/world_map_ctrl.h"
@@ -14,6 +14,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -57,8 +60,8 @@ TEST(ScalePaint, TheMapPaintsItsWholeAreaWithItsBorderOnEverySide) {
   QWidget host;
   host.resize(500, 300);
   CWorldMapCtrl map;
-  ASSERT_TRUE(map.Create(IDB_WORLD, QRect(QPoint(0, 0), map.CalcWindowSize(QSize(305, 169))),
-                         &host, IDC_MAP));
+  ASSERT_TRUE(map.Create(IDB_WORLD, QRect(QPoint(0, 0), map.CalcWindowSize(QSize(305, 169))), &host,
+                         IDC_MAP));
   host.show();
   const QColor border = map.palette().color(QPalette::Shadow);
   for (const QPoint at : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 3), QPoint(3, 2)}) {
@@ -68,7 +71,7 @@ TEST(ScalePaint, TheMapPaintsItsWholeAreaWithItsBorderOnEverySide) {
     int unpainted = 0, offBorder = 0;
     for (int y = ys.first; y <= ys.last; ++y)
       for (int x = xs.first; x <= xs.last; ++x) {
-            const QColor c = image.pixelColor(x, y);
+        const QColor c = image.pixelColor(x, y);
         if (c.rgb() == kUnpainted.rgb()) ++unpainted;
         const bool edge = x == xs.first || x == xs.last || y == ys.first || y == ys.last;
         if (edge && c.rgb() != border.rgb()) ++offBorder;
@@ -118,5 +121,38 @@ TEST(ScalePaint, AFlatFrameIsEvenAlongAndBesideAnEditsLines) {
       if (thickness(x, ys.last, 0, -1) != bottom) uneven += " bottom@" + std::to_string(x);
     }
     EXPECT_EQ(uneven, "") << "at " << at.x() << "," << at.y();
+  }
+}
+
+TEST(ScalePaint, AnEditOfWholeLinesCutsNoLineInHalf) {
+  QWidget host;
+  CEdit edit(&host);
+  edit.setReadOnly(true);
+  edit.setFont(MakeFaceFont("MS Sans Serif", 8));
+  edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit.SetWholeLines(true);
+  edit.setPlainText(QStringLiteral(
+      "Press Edit to modify the Source file you selected.  Press Generate to create a Quote "
+      "file from your selected Source.  The New button allows you to either select an "
+      "existing file, or type in the name of a file you want created."));
+  host.resize(400, 200);
+  host.show();
+  // Adagio's status box, and a few heights about it.
+  for (int height = 50; height <= 62; ++height) {
+    edit.setGeometry(0, 0, 311, height);
+    QApplication::processEvents();
+    const QTextLayout* layout = edit.document()->firstBlock().layout();
+    ASSERT_GE(layout->lineCount(), 4);
+    const qreal margin = edit.document()->documentMargin();
+    const int shown = edit.viewport()->height();
+    int whole = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const qreal top = margin + line.y(), bottom = top + line.height();
+      if (top >= shown) break;
+      EXPECT_LE(bottom, shown) << "line " << i << " of an edit " << height << " high";
+      ++whole;
+    }
+    EXPECT_GE(whole, 2) << height;
   }
 }

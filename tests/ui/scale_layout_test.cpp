@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,7 @@ Picture FindPicture(QWidget* window, const CWndHost& host) {
   for (size_t i = 0; t && i < t->count; ++i)
     if (t->controls[i].kind == ControlKind::Picture) {
       const ControlTemplate& c = t->controls[i];
-      found.box =
-          DialogUnitsToPixels(DialogBaseUnits(window->font()), c.x, c.y, c.cx, c.cy);
+      found.box = DialogUnitsToPixels(DialogBaseUnits(window->font()), c.x, c.y, c.cx, c.cy);
     }
   return found;
 }
@@ -96,8 +96,8 @@ TEST(ScaleLayout, TheHelpViewerOpensInsideTheScreen) {
   const QRect room = viewer->screen()->availableGeometry();
   EXPECT_TRUE(room.contains(viewer->geometry()))
       << viewer->geometry().x() << "," << viewer->geometry().y() << " "
-      << viewer->geometry().width() << "x" << viewer->geometry().height() << " in "
-      << room.width() << "x" << room.height();
+      << viewer->geometry().width() << "x" << viewer->geometry().height() << " in " << room.width()
+      << "x" << room.height();
   viewer->close();
 }
 
@@ -115,8 +115,7 @@ TEST_F(ZoneList, DropsAsHighAsItsTemplateAndWideEnoughForEveryName) {
   zones->showPopup();
   QAbstractItemView* list = zones->view();
   ASSERT_TRUE(list->isVisible());
-  EXPECT_LE(list->window()->height(),
-            (zones->maxVisibleItems() + 1) * list->sizeHintForRow(0) + 8);
+  EXPECT_LE(list->window()->height(), (zones->maxVisibleItems() + 1) * list->sizeHintForRow(0) + 8);
   EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
   zones->hidePopup();
 }
@@ -128,7 +127,9 @@ TEST(ScaleLayout, AMessageBoxIsWideEnoughForItsCaption) {
     QFont bold = box->font();
     bold.setBold(true);
     width = box->width();
-    needed = QFontMetrics(bold).horizontalAdvance(caption);
+    // The caption and a title bar's three buttons beside it.
+    needed = QFontMetrics(bold).horizontalAdvance(caption) +
+             3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     static_cast<QMessageBox*>(box)->reject();
   });
   AfxMessageBox(nullptr, QStringLiteral("Create it?"), MB_YESNO | MB_ICONQUESTION, caption);

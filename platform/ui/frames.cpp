@@ -52,7 +52,9 @@ public:
   bool eventFilter(QObject* object, QEvent* event) override {
     // A frame being destroyed loses the focus as a plain widget: left alone.
     auto* frame = qobject_cast<QFrame*>(object);
-    if (frame && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    // And with the desktop's palette, say a dark theme chosen meanwhile.
+    if (frame && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                  event->type() == QEvent::ApplicationPaletteChange))
       Apply(frame);
     if (frame && event->type() == QEvent::Paint) return PaintFractional(frame);
     return false;

@@ -1,7 +1,10 @@
 // The calendar's colours under light and dark palettes: the day names, the
 // weekend days and today's mark read at least 4.5:1 against what they are
-// drawn on, and weekends still stand out from working days.
+// drawn on, and weekends still stand out from working days; flat frames
+// take the new palette's colour too.
 #include "orrery/ui/msacal70.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/frames.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -77,6 +80,8 @@ TEST(CalendarColours, ReadableUnderLightAndDarkPalettes) {
   CMsacal70 calendar;
   calendar.resize(400, 260);
   calendar.show();
+  CEdit framed;
+  UseFlatFrame(&framed);
   // Today is marked, and the month shown is today's.
   const QDate today = QDate::currentDate();
   calendar.SetMarkedDays(today.year(), today.month(), 1u);
@@ -112,6 +117,8 @@ TEST(CalendarColours, ReadableUnderLightAndDarkPalettes) {
                         std::to_string(ratio).substr(0, 4) + ":1)";
       }
     EXPECT_EQ(unreadable, "") << c.name;
+    EXPECT_EQ(framed.palette().color(QPalette::WindowText), c.palette.color(QPalette::Dark))
+        << c.name;
     // Two columns of red, the day names included.
     EXPECT_GE(weekendCells, 2 * 5) << c.name;
   }

@@ -57,8 +57,8 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
-  // Takes the weekend's and the day names' colours from the palette, as
-  // readable on their backgrounds as the palette's own text.
+  // Takes the weekend's and the day names' colours from the palette, at
+  // 4.5:1 or more against their backgrounds; again whenever it changes.
   void ApplyColours();
   bool SetValue(const QDate& date);
   // Brings the value in line with what the widget shows after the user

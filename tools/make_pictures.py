@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws Orrery's picture, bitmap 144 (150 x 150, 16 colours, BMP): a small
-orrery of a sun, orbits, an earth and a crescent moon on a night sky.
-Writes into orrery/res/. The icon is tools/make-icons'."""
+orrery of a sun, orbits, an earth and a crescent moon on a night sky, with
+its renderings at 2x and 3x for high-density screens (bitmap144_2x.bmp,
+bitmap144_3x.bmp). Writes into orrery/res/. The icon is tools/make-icons'."""
 import math
 import os
 import random
@@ -33,13 +34,21 @@ def draw(size):
                 if d <= r:
                     img[y][x] = edge if edge is not None and d > r - 1.2 * max(s, 0.5) else colour
 
+    # Lines as thick as the picture is large: a pixel at 150, a square of
+    # scale x scale pixels at the larger renderings.
+    width = max(1, int(round(s)))
+
+    def dot(x, y, colour):
+        for yy in range(y, y + width):
+            for xx in range(x, x + width):
+                if 0 <= xx < size and 0 <= yy < size:
+                    img[yy][xx] = colour
+
     def ring(cx, cy, rx, ry, colour):
         steps = int(8 * rx) + 16
         for i in range(steps):
             a = 2 * math.pi * i / steps
-            x, y = int(cx + rx * math.cos(a)), int(cy + ry * math.sin(a))
-            if 0 <= x < size and 0 <= y < size:
-                img[y][x] = colour
+            dot(int(cx + rx * math.cos(a)), int(cy + ry * math.sin(a)), colour)
 
     c = size / 2
     ring(c, c, 62 * s, 26 * s, GREY)
@@ -48,9 +57,7 @@ def draw(size):
     for i in range(12):
         a = 2 * math.pi * i / 12
         for t in range(int(18 * s), int(25 * s) + 1):
-            x, y = int(c + t * math.cos(a)), int(c + t * math.sin(a))
-            if 0 <= x < size and 0 <= y < size:
-                img[y][x] = YELLOW
+            dot(int(c + t * math.cos(a)), int(c + t * math.sin(a)), YELLOW)
     disc(c, c, 16 * s, YELLOW, OLIVE)
     # Earth on the inner orbit, the Moon beside it on the outer.
     ex, ey = c + 40 * s * math.cos(2.4), c + 17 * s * math.sin(2.4)
@@ -66,6 +73,8 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "orrery", "res")
     out = sys.argv[1] if len(sys.argv) > 1 else root
     write_bmp(os.path.join(out, "bitmap144.bmp"), draw(150), PALETTE)
+    for scale in (2, 3):
+        write_bmp(os.path.join(out, "bitmap144_%dx.bmp" % scale), draw(150 * scale), PALETTE)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // Takes the pictures of the README: Orrery's main window on its Report,
 // Dates, Places and Options pages, the Notes For The Day dialog and the Set
 // Location of Interest dialog, with a demonstration profile in a temporary
-// registry and notes folder. Run under Xvfb (tools/take-screenshots).
+// registry and notes folder; with --all also the Info page and the About
+// box, with --dark under a dark desktop palette. Run under Xvfb
+// (tools/take-screenshots).
 #include "common/gennote.h"
 #include "orrery/main/scd_app.h"
 #include "orrery/notes/note_store.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -110,11 +114,36 @@ void WriteDemoQuotations(const std::string& folder) {
   list.SaveIndex();
 }
 
+// The palette of a dark desktop theme, as a theme engine gives it.
+QPalette DarkPalette() {
+  const QColor window(0x35, 0x35, 0x35), text(0xee, 0xee, 0xee), dim(0x80, 0x80, 0x80);
+  QPalette p(window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  p.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::white);
+  p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+  p.setColor(QPalette::Midlight, QColor(0x45, 0x45, 0x45));
+  p.setColor(QPalette::Mid, QColor(0x28, 0x28, 0x28));
+  p.setColor(QPalette::Dark, QColor(0x70, 0x70, 0x70));
+  p.setColor(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
+  p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+  p.setColor(QPalette::ToolTipBase, window);
+  p.setColor(QPalette::ToolTipText, text);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, dim);
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--all] [--dark]\n", argv[0]);
     return 2;
   }
   const std::string out = argv[1];
@@ -142,6 +171,11 @@ int main(int argc, char** argv) {
   }
 
   QApplication qt(argc, argv);
+  bool all = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--all") == 0) all = true;
+    if (std::strcmp(argv[i], "--dark") == 0) QApplication::setPalette(DarkPalette());
+  }
   if (!app.InitWindows(CDateTime::GetCurrentTime(), SW_SHOWNORMAL)) return 1;
   CScdSheet* sheet = app.GetMainWnd();
   sheet->move(40, 40);
@@ -175,7 +209,7 @@ int main(int argc, char** argv) {
       {800, [&] { Grab(sheet, out + "/orrery-options.png"); }},
   };
   // With --all, also the Info page and the About box.
-  if (argc > 2 && std::string(argv[2]) == "--all") {
+  if (all) {
     steps.push_back({0, [&] { sheet->SetActivePage(4); }});
     steps.push_back({500, [&] { Grab(sheet, out + "/orrery-info.png"); }});
     steps.push_back({0, [&] {

@@ -24,9 +24,9 @@ const ControlTemplate kReport[] = {
 };
 
 const ControlTemplate kInfo[] = {
-    {IDC_INFO_TEXT, K::Edit, "", 7, 12, 214, 70, kMultiLine | kReadOnly | kVScroll | kBorder, 0},
+    {IDC_INFO_TEXT, K::Edit, "", 7, 12, 210, 70, kMultiLine | kReadOnly | kVScroll | kBorder, 0},
     {IDC_MORE_INFO, K::PushButton, "More Info", 84, 89, 56, 16, kTabStop, 0},
-    {-1, K::Picture, "The Sun, the Moon and the Earth", 231, 12, 75, 75, 0, IDB_PICTURE},
+    {-1, K::Picture, "The Sun, the Moon and the Earth", 222, 12, 99, 95, 0, IDB_PICTURE},
     {-1, K::Static, "Questions or suggestions?  Please e-mail: almanac@lumen-almanac.example", 7,
      111, 314, 13, 0, 0},
 };
@@ -38,8 +38,8 @@ const ControlTemplate kAbout[] = {
     {-1, K::Static,
      "Your day planner: notes for every date, the Sun and the Moon for your places, "
      "and a quotation for each day.",
-     124, 16, 134, 25, 0, 0},
-    {-1, K::Static, "Version " LUMEN_VERSION, 124, 42, 134, 9, 0, 0},
+     124, 15, 134, 25, 0, 0},
+    {-1, K::Static, "Version " LUMEN_VERSION, 124, 41, 134, 9, 0, 0},
     {-1, K::GroupBox, "Current Quotation File", 114, 54, 152, 47, 0, 0},
     {IDC_QUOTE_TITLE, K::Static, "", 124, 63, 134, 9, 0, 0},
     {IDC_QUOTE_SUBTITLE, K::Static, "", 124, 73, 134, 25, 0, 0},
@@ -82,7 +82,7 @@ const ControlTemplate kPlaces[] = {
     {-1, K::Static, "Longitude:", 221, 66, 35, 8, 0, 0},
     {IDC_LONGITUDE, K::Edit, "", 261, 62, 47, 14, kBorder | kReadOnly | kTabStop, 0},
     {IDC_NEW_PLACE, K::PushButton, "&New", 262, 81, 52, 16, kTabStop, 0},
-    {-1, K::Static, "Approximate Local Time:", 220, 105, 39, 15, 0, 0},
+    {-1, K::Static, "Approximate Local Time:", 216, 104, 44, 18, 0, 0},
     {IDC_LOCAL_TIME, K::Edit, "", 261, 107, 60, 14, kBorder | kReadOnly | kTabStop, 0},
 };
 

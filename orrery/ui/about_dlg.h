@@ -8,6 +8,12 @@
 
 class CNoteStore;
 class CQuoteList;
+class CWndHost;
+
+// Shows the picture of window's template inside its template box, at the
+// screen's density: at its own size when that fits, else as large as fits,
+// drawn from the picture's larger rendering when the screen is denser.
+void FitTemplatePicture(QWidget* window, const CWndHost& host);
 
 class CAboutDlg : public CDialog {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_ids.h"
+#include "orrery/ui/about_dlg.h"
 #include "platform/strings.h"
 #include "platform/ui/text.h"
 
@@ -11,6 +12,7 @@ CInfoPage::CInfoPage(QWidget* parent) : CScdPage(IDD_INFO, parent) {}
 
 bool CInfoPage::OnInitDialog() {
   CScdPage::OnInitDialog();
+  FitTemplatePicture(this, *this);
   if (QWidget* text = GetDlgItem(IDC_INFO_TEXT)) {
     text->setFont(MakeFaceFont("MS Sans Serif", QApplication::font().pointSize(), 0, 700));
     SetDlgItemText(IDC_INFO_TEXT, FromCrLf(LoadString(IDS_INFO_TEXT)));

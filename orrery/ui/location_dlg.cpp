@@ -11,8 +11,11 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/text.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -65,7 +68,15 @@ bool CLocationDlg::OnInitDialog() {
   LocationRecord zone;
   for (int i = 0; EnumTimeZone(m_zoneRoot, i, zone); ++i)
     zones->SetItemData(zones->AddString(ToQ(zone.zoneName)), i);
-  zones->SetDroppedWidth(static_cast<int>(zones->width() * 1.75));
+  // The list wide enough for its longest name, and only as high as the
+  // template says: as a menu-like popup it would fill the screen's height.
+  int widest = 0;
+  for (int i = 0; i < zones->GetCount(); ++i)
+    widest = std::max(widest, zones->view()->fontMetrics().horizontalAdvance(zones->GetLBText(i)));
+  const int room = widest + zones->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                   4 * zones->fontMetrics().averageCharWidth();
+  zones->SetDroppedWidth(std::max(static_cast<int>(zones->width() * 1.75), room));
+  zones->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   zones->SetCurSel(-1);
 
   FillSlotBox();

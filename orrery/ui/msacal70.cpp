@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QAccessibleWidget>
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QPointer>
 #include <QTableView>
 #include <QLocale>
@@ -15,9 +16,64 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
+
+// The contrast ratio of two colours, from 1 (alike) to 21 (black on white),
+// after their relative luminance.
+double Luminance(const QColor& c) {
+  auto channel = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Text colours must stand out from every background they are drawn on.
+constexpr double kReadable = 4.5;
+
+double LeastContrast(const QColor& c, std::initializer_list<QColor> backgrounds) {
+  double least = 21.0;
+  for (const QColor& b : backgrounds) least = std::min(least, Contrast(c, b));
+  return least;
+}
+
+// wanted, made lighter (lighten) or darker step by step until it is
+// readable on all backgrounds, with its hue kept; black or white when no
+// shade of it is.
+QColor Readable(const QColor& wanted, bool lighten, std::initializer_list<QColor> backgrounds) {
+  const float hue = std::max(0.0f, wanted.hslHueF()), saturation = wanted.hslSaturationF();
+  const float from = wanted.lightnessF();
+  for (int step = 0; step <= 50; ++step) {
+    const float lightness = std::clamp(from + (lighten ? 0.02f : -0.02f) * step, 0.0f, 1.0f);
+    const QColor shade = QColor::fromHslF(hue, saturation, lightness);
+    if (LeastContrast(shade, backgrounds) >= kReadable) return shade;
+  }
+  const QColor black(Qt::black), white(Qt::white);
+  return LeastContrast(black, backgrounds) >= LeastContrast(white, backgrounds) ? black : white;
+}
+
+// over with its alpha, laid on an opaque under.
+QColor Over(const QColor& over, const QColor& under) {
+  const double a = over.alphaF();
+  return QColor::fromRgbF(static_cast<float>(over.redF() * a + under.redF() * (1 - a)),
+                          static_cast<float>(over.greenF() * a + under.greenF() * (1 - a)),
+                          static_cast<float>(over.blueF() * a + under.blueF() * (1 - a)));
+}
+
+// Today's mark: the highlight, faint.
+QColor TodayRing(const QPalette& palette) {
+  QColor ring = palette.color(QPalette::Highlight);
+  ring.setAlpha(70);
+  return ring;
+}
 
 // The fonts of the control's stored state: Arial 8.25 pt bold for the day
 // names, 8.25 pt for the days, 12 pt bold for the title.
@@ -187,6 +243,8 @@ CMsacal70::CMsacal70(QWidget* parent) : QWidget(parent), m_calendar(NewCalendar(
   if (auto* b = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_nextmonth")))
     b->setAccessibleName(QStringLiteral("Next Month"));
 
+  ApplyColours();
+
   m_value = QDate::currentDate();
   Today();
 
@@ -276,9 +334,44 @@ void CMsacal70::SetMarkedDays(int year, int month, unsigned days) {
   const CDateTime now = CDateTime::GetCurrentTime();
   const QDate today(now.GetYear(), now.GetMonth(), now.GetDay());
   QTextCharFormat mark = m_calendar->dateTextFormat(today);
-  QColor ring = palette().color(QPalette::Highlight);
-  ring.setAlpha(70);
-  mark.setBackground(ring);
+  mark.setBackground(TodayRing(palette()));
   mark.setFontUnderline(true);
   m_calendar->setDateTextFormat(today, mark);
+}
+
+void CMsacal70::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ApplyColours();
+}
+
+void CMsacal70::ApplyColours() {
+  const QPalette& colours = palette();
+  const QColor text = colours.color(QPalette::Text);
+  const QColor base = colours.color(QPalette::Base);
+  const QColor header = colours.color(QPalette::AlternateBase);
+  const QColor today = Over(TodayRing(colours), base);
+  // A dark theme's text is lighter than its background.
+  const bool dark = Luminance(text) > Luminance(base);
+
+  // The day names lie on the alternate base; weekends are red on both, in
+  // the shade the palette's backgrounds need.
+  QTextCharFormat names = m_calendar->headerTextFormat();
+  names.setForeground(Readable(text, dark, {header}));
+  m_calendar->setHeaderTextFormat(names);
+  QTextCharFormat weekend;
+  weekend.setForeground(Readable(QColor(Qt::red), dark, {base, header, today}));
+  const QList<Qt::DayOfWeek> working = m_calendar->locale().weekdays();
+  for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+    const auto d = static_cast<Qt::DayOfWeek>(day);
+    m_calendar->setWeekdayTextFormat(d, working.contains(d) ? QTextCharFormat() : weekend);
+  }
+
+  // Today's mark follows the palette too.
+  const CDateTime now = CDateTime::GetCurrentTime();
+  const QDate date(now.GetYear(), now.GetMonth(), now.GetDay());
+  QTextCharFormat mark = m_calendar->dateTextFormat(date);
+  if (mark.hasProperty(QTextFormat::BackgroundBrush)) {
+    mark.setBackground(TodayRing(colours));
+    m_calendar->setDateTextFormat(date, mark);
+  }
 }

@@ -53,7 +53,13 @@ public:
 
   QCalendarWidget* GetCalendarWidget() const { return m_calendar; }
 
+protected:
+  void changeEvent(QEvent* event) override;
+
 private:
+  // Takes the weekend's and the day names' colours from the palette, at
+  // 4.5:1 or more against their backgrounds; again whenever it changes.
+  void ApplyColours();
   bool SetValue(const QDate& date);
   // Brings the value in line with what the widget shows after the user
   // acted, and raises the matching event.

@@ -290,28 +290,22 @@ void CWorldMapCtrl::EraseMarker() {
 void CWorldMapCtrl::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect client = ClientRect();
-  // The border shows the keyboard focus.
-  p.setPen(palette().color(hasFocus() ? QPalette::Highlight : QPalette::Shadow));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.setClipRect(client);
+  // The whole area in the border's colour, then the client inside it: filled
+  // rectangles cover every device pixel the control owns at any scale factor
+  // (a one-pixel line at a fractional one may fall outside it), and the
+  // control paints opaquely, so nothing may be left out. The border shows
+  // the keyboard focus.
+  p.fillRect(rect(), palette().color(hasFocus() ? QPalette::Highlight : QPalette::Shadow));
   const QColor background = palette().color(QPalette::Highlight);
+  p.fillRect(client, background);
+  if (m_picture.isNull()) return;
+  p.setClipRect(client);
   const int height = m_geometry.height;
   const int shown =
       std::max(0, std::min(client.width(), 2 * m_geometry.copyWidth - m_scrollOffset));
-  if (m_picture.isNull()) {
-    p.fillRect(client, background);
-    return;
-  }
   const qreal ratio = m_picture.devicePixelRatio();
   p.drawImage(client.topLeft(), m_picture,
               QRectF(m_scrollOffset * ratio, 0, shown * ratio, height * ratio));
-  if (shown < client.width())
-    p.fillRect(QRect(client.left() + shown, client.top(), client.width() - shown, client.height()),
-               background);
-  if (height < client.height())
-    p.fillRect(
-        QRect(client.left(), client.top() + height, client.width(), client.height() - height),
-        background);
 }
 
 void CWorldMapCtrl::resizeEvent(QResizeEvent*) {

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -97,10 +98,23 @@ void CEdit::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) FitWholeLines();
 }
 
+namespace {
+
+// The height of a line of text in font, as the text layout gives it (whole
+// pixels, a little more than the font's own height).
+qreal LineHeight(const QFont& font) {
+  QTextLayout layout(QStringLiteral("X"), font);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  return line.isValid() ? line.height() : QFontMetricsF(font).height();
+}
+
+}  // namespace
+
 void CEdit::FitWholeLines() {
-  // Lines are as high as the font's ascent and descent, without leading;
-  // the viewport ends a document margin under the last whole line.
-  const qreal line = QFontMetricsF(font()).height();
+  // The viewport ends a document margin under the last whole line.
+  const qreal line = LineHeight(document()->defaultFont());
   const qreal margin = document()->documentMargin();
   const qreal text = height() - 2 * frameWidth() - 2 * margin;
   int spare = 0;

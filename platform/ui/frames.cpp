@@ -12,6 +12,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,9 +53,30 @@ public:
   bool eventFilter(QObject* object, QEvent* event) override {
     // A frame being destroyed loses the focus as a plain widget: left alone.
     auto* frame = qobject_cast<QFrame*>(object);
-    if (frame && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    // And with the desktop's palette, say a dark theme chosen meanwhile.
+    if (frame && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                  event->type() == QEvent::ApplicationPaletteChange))
       Apply(frame);
+    if (frame && event->type() == QEvent::Paint) return PaintFractional(frame);
     return false;
+  }
+
+private:
+  // At a fractional scale factor the style's one-pixel line may miss the
+  // outermost device pixels of the frame, or cover the one it shares with
+  // the contents, where the child widgets inside paint over it beside them
+  // but not under an edit's last whole line: the line is drawn as filled
+  // rectangles instead, which meet the children's own exactly. True when
+  // it painted the frame.
+  static bool PaintFractional(QFrame* frame) {
+    const qreal ratio = frame->devicePixelRatioF();
+    if (ratio == std::floor(ratio)) return false;
+    const int line = frame->frameWidth();
+    QPainter painter(frame);
+    painter.fillRect(frame->rect(), frame->palette().color(QPalette::WindowText));
+    painter.fillRect(frame->rect().adjusted(line, line, -line, -line),
+                     frame->palette().brush(frame->backgroundRole()));
+    return true;
   }
 };
 

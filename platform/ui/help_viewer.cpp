@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextBrowser>
@@ -12,6 +13,8 @@
 #include <QUrl>
 #include <QWindow>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +40,29 @@ QToolButton* MakeButton(QWidget* parent, const QString& text, QStyle::StandardPi
   button->setAutoRaise(true);
   button->setToolTip(tip);
   return button;
+}
+
+// Where a hidden viewer opens: no larger than the free area of the screen
+// it opens on, and inside it; the first time centred on the window it helps
+// with.
+void FitOnScreen(QWidget* viewer) {
+  QWidget* anchor =
+      viewer->parentWidget() ? viewer->parentWidget()->window() : QApplication::activeWindow();
+  if (anchor == viewer) anchor = nullptr;
+  QScreen* screen = anchor ? anchor->screen() : viewer->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  // Room for the title bar and borders the window manager adds.
+  const QSize size = viewer->size().boundedTo(room.size() * 0.9);
+  QRect r(viewer->pos(), size);
+  if (!viewer->testAttribute(Qt::WA_Moved))
+    r.moveCenter(anchor ? anchor->frameGeometry().center() : room.center());
+  const QSize spare = room.size() - size;
+  const int title =
+      std::min(spare.height(), viewer->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  r.moveTopLeft({std::clamp(r.left(), room.left(), room.left() + spare.width()),
+                 std::clamp(r.top(), room.top() + title, room.top() + spare.height())});
+  viewer->setGeometry(r);
 }
 
 }  // namespace
@@ -139,6 +165,7 @@ void CHelpViewer::Render() {
 void CHelpViewer::BringToFront() {
   FollowModal();
   if (isMinimized()) showNormal();
+  if (!isVisible()) FitOnScreen(this);
   show();
   raise();
   activateWindow();

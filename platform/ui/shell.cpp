@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -88,6 +91,16 @@ int AfxMessageBox(QWidget* owner, const QString& text, unsigned type, const QStr
   }
   if (buttons.contains(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
   box.setDefaultButton(buttons.value((type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0));
+  // As wide as its caption with the title bar's buttons, which a title bar
+  // the program draws itself (under Wayland) would otherwise cut short.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont title = box.font();
+    title.setBold(true);
+    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) +
+                      4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
   if (extraButton && box.clickedButton() == extraButton) return IDEXTRA;
   switch (box.standardButton(box.clickedButton())) {

@@ -63,7 +63,8 @@ TEST_F(LocationDlgTest, ListsTheLocationsSlotsAndZonesSortedWithTheirIndex) {
   EXPECT_EQ(dialog.GetSlotBox()->GetDroppedWidth(), dialog.GetSlotBox()->width() * 3);
 
   CComboBox* zones = dialog.GetZoneBox();
-  EXPECT_EQ(zones->GetDroppedWidth(), static_cast<int>(zones->width() * 1.75));
+  // At least that wide; wider when the longest zone name needs it.
+  EXPECT_GE(zones->GetDroppedWidth(), static_cast<int>(zones->width() * 1.75));
   HKEY root = OpenTimeZoneRoot();
   ASSERT_NE(root, nullptr);
   int count = 0;

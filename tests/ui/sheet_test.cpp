@@ -220,9 +220,15 @@ TEST_F(SheetTest, InfoPageShowsItsTextPictureAndOpensTopic2) {
   EXPECT_TRUE(text->font().bold());
   EXPECT_TRUE(text->isReadOnly());
   EXPECT_FALSE(text->toPlainText().isEmpty());
+  // Bitmap 144, shown square and within the page: at its own 150 pixels
+  // when its box has the room, smaller otherwise.
   bool picture = false;
-  for (QLabel* label : info.findChildren<QLabel*>())
-    picture = picture || label->pixmap().size() == QSize(150, 150);
+  for (QLabel* label : info.findChildren<QLabel*>()) {
+    const QSizeF shown = label->pixmap().deviceIndependentSize();
+    picture = picture || (!label->pixmap().isNull() && shown.width() == shown.height() &&
+                          shown.width() > 100 && shown.width() <= 150 &&
+                          info.rect().contains(label->geometry()));
+  }
   EXPECT_TRUE(picture);
   info.SendCommand(IDC_MORE_INFO);
   info.SendCommand(ID_HELP_FINDER);

@@ -1,6 +1,7 @@
-// Every text of every dialog template fits its box, with each font face the
-// project installs standing in for the templates' face, at the scale factor
-// the test runs at (it is registered at 1, 1.5 and 2).
+// Every text of every dialog template fits its box, and runs into no other
+// control nor a group box's frame, with each font face the project installs
+// standing in for the templates' face, at the scale factor the test runs at
+// (it is registered at 1, 1.25, 1.5 and 2).
 #include "adagio/res/ui_resources.h"
 #include "common/version.h"
 #include "orrery/res/ui_resources.h"
@@ -65,6 +66,34 @@ std::string Clipped(QWidget* control) {
   return {};
 }
 
+// What a text control grown to fit its text runs into: another control
+// beside it, or the frame of the group box it stands in; empty for none.
+std::string Crowded(QWidget* control) {
+  auto* label = qobject_cast<QLabel*>(control);
+  const bool text = (label && label->pixmap().isNull()) || qobject_cast<QCheckBox*>(control) ||
+                    qobject_cast<QRadioButton*>(control);
+  if (!text) return {};
+  const QRect r = control->geometry();
+  std::string crowded;
+  for (QWidget* other :
+       control->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (other == control || other->isHidden()) continue;
+    // A picture's size is its window's to choose (the pages fit theirs).
+    if (auto* picture = qobject_cast<QLabel*>(other); picture && !picture->pixmap().isNull())
+      continue;
+    if (auto* group = dynamic_cast<CGroupBox*>(other)) {
+      if (!group->geometry().intersects(r)) continue;
+      // Inside the frame, clear of its lines (two pixels each).
+      const int top = group->fontMetrics().height() / 2 + 2;
+      if (!group->geometry().adjusted(2, top, -2, -2).contains(r))
+        crowded += " the frame of \"" + group->title().toStdString() + "\"";
+    } else if (other->geometry().intersects(r)) {
+      crowded += std::string(" a ") + other->metaObject()->className();
+    }
+  }
+  return crowded;
+}
+
 class TemplateFit : public ::testing::TestWithParam<const char*> {
 protected:
   void TearDown() override { SetUiResources(nullptr); }
@@ -116,6 +145,8 @@ TEST_P(TemplateFit, EveryTextOfEveryTemplateFitsItsBox) {
                                   << "\"";
         EXPECT_TRUE(QRect(QPoint(), dialog.GetTemplateSize()).contains(w->geometry()))
             << t.id << " \"" << control.text << "\" leaves the dialog";
+        EXPECT_EQ(Crowded(w), "") << GetParam() << ", template " << t.id << ": \"" << control.text
+                                  << "\"";
       }
     }
   }

@@ -144,11 +144,21 @@ void FitTextToBox(QWidget* control, const QRect& box, const QSize& bounds) {
     const QFontMetrics fm = label->fontMetrics();
     const int frame = 2 * label->frameWidth() + 2 * label->margin();
     // A box one line high keeps its text on one line while it can.
+    bool fitsOneLine = false;
     if (box.height() < 2 * fm.height()) {
-      const int oneLine = fm.horizontalAdvance(label->text()) + frame + 1;
+      // A mnemonic's '&' is not shown ("&&" shows one).
+      QString shown = label->text();
+      shown.replace(QLatin1String("&&"), QString(QChar(0xFFFF)));
+      shown.remove(QLatin1Char('&'));
+      shown.replace(QChar(0xFFFF), QLatin1Char('&'));
+      const int oneLine = fm.horizontalAdvance(shown) + frame + 1;
       if (oneLine > r.width()) r.setWidth(std::min(oneLine, maxWidth));
+      fitsOneLine = oneLine <= r.width();
     }
-    const int needed = label->wordWrap() ? label->heightForWidth(r.width()) : fm.height() + frame;
+    // (The label lays out a mnemonic's '&' until it gets its buddy, later.)
+    const int needed = !label->wordWrap()
+                           ? fm.height() + frame
+                           : label->heightForWidth(fitsOneLine ? QWIDGETSIZE_MAX : r.width());
     if (needed > r.height()) r.setHeight(std::min(needed, maxHeight));
   } else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
     const QSize hint = control->sizeHint();

@@ -86,9 +86,18 @@ std::string Crowded(QWidget* control) {
       // Inside the frame, clear of its lines (two pixels each).
       const int top = group->fontMetrics().height() / 2 + 2;
       if (!group->geometry().adjusted(2, top, -2, -2).contains(r))
-        crowded += " the frame of \"" + group->title().toStdString() + "\"";
+        crowded += " the frame of \"" + group->title().toStdString() + "\" (" +
+                   std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                   std::to_string(r.width()) + "x" + std::to_string(r.height()) + " in " +
+                   std::to_string(group->x()) + "," + std::to_string(group->y()) + " " +
+                   std::to_string(group->width()) + "x" + std::to_string(group->height()) + ")";
     } else if (other->geometry().intersects(r)) {
-      crowded += std::string(" a ") + other->metaObject()->className();
+      const QRect o = other->geometry();
+      crowded += std::string(" a ") + other->metaObject()->className() + " at " +
+                 std::to_string(o.x()) + "," + std::to_string(o.y()) + " " +
+                 std::to_string(o.width()) + "x" + std::to_string(o.height()) + " (itself at " +
+                 std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                 std::to_string(r.width()) + "x" + std::to_string(r.height()) + ")";
     }
   }
   return crowded;

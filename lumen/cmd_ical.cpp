@@ -88,7 +88,7 @@ int RunExportICal(const CommandArgs& argv) {
   const std::string text =
       WriteICalendar(notes, ProfileCalendarId(), "-//Lumen Almanac//lumen " LUMEN_VERSION "//EN",
                      std::time(nullptr));
-  if (args.Positional().empty()) {
+  if (args.Positional().empty() || args.Positional()[0] == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
@@ -107,12 +107,16 @@ int RunExportICal(const CommandArgs& argv) {
 }
 
 int RunImportICal(const CommandArgs& argv) {
-  const Args args(argv, {{"--dry-run", false}}, 1, 1);
+  const Args args(argv, {{"--dry-run", false}, {"--from", true}, {"--to", true}}, 1, 1);
   const bool dryRun = args.Has("--dry-run");
   const std::string& file = args.Positional()[0];
+  ICalWindow window = DefaultICalWindow();
+  if (args.Has("--from")) window.from = ParseDate(args.Get("--from"), "--from");
+  if (args.Has("--to")) window.to = ParseDate(args.Get("--to"), "--to");
+  if (window.to < window.from) throw UsageError("--to lies before --from");
   ICalImport content;
   std::string error;
-  if (!ReadICalendar(ReadFileArgument(file, kICalMaxFileBytes), &content, &error))
+  if (!ReadICalendar(ReadFileArgument(file, kICalMaxFileBytes), &content, &error, window))
     throw Failure("'" + file + "': " + TextFor(stderr, error) + "; nothing was changed");
 
   CNoteStore store;
@@ -255,10 +259,24 @@ int RunImportICal(const CommandArgs& argv) {
       PrintText("  " + s.when + " \"" + Utf8ToAnsi(FirstLine(s.summary)) +
                 "\": " + Utf8ToAnsi(s.reason));
   }
-  std::printf("%s%zu %s and %zu remind %s %s, %zu already there, %zu %s skipped.\n",
+  if (!content.series.empty()) {
+    std::printf("Repeating, from %s to %s:\n", window.from.Format("%Y-%m-%d").c_str(),
+                window.to.Format("%Y-%m-%d").c_str());
+    for (const ICalImport::Series& s : content.series)
+      PrintText("  " + s.when + " \"" + Utf8ToAnsi(FirstLine(s.summary)) +
+                "\": " + std::to_string(s.occurrences) + " " +
+                Plural(s.occurrences, "occurrence", "occurrences"));
+  }
+  const size_t others = std::count_if(content.skipped.begin(), content.skipped.end(),
+                                      [](const ICalImport::Skipped& s) { return !s.event; });
+  const size_t events = content.skipped.size() - others;
+  std::string skipped = std::to_string(events) + " " + Plural(events, "event", "events");
+  if (others)
+    skipped += " and " + std::to_string(others) + " other " + Plural(others, "entry", "entries");
+  std::printf("%s%zu %s and %zu remind %s %s, %zu already there, %s skipped.\n",
               dryRun ? "Dry run: " : "", added, Plural(added, "note", "notes"), flagged,
               Plural(flagged, "flag", "flags"), dryRun ? "would be added" : "added", present,
-              content.skipped.size(), Plural(content.skipped.size(), "event", "events"));
+              skipped.c_str());
   if (dryRun) std::printf("Nothing was written.\n");
   return 0;
 }

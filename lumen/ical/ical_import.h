@@ -1,7 +1,8 @@
 // What an iCalendar file (RFC 5545) holds that the notes can take: all-day
-// events as dated notes, yearly all-day events as annual notes, timed events
-// as a line "HH:MM summary" in local time; everything else listed as
-// skipped.
+// events as dated notes, events that repeat every year on their day as
+// annual notes, timed events as a line "HH:MM-HH:MM summary" in local time,
+// other repeating events as their occurrences within a window of days;
+// everything else listed as skipped.
 #pragma once
 
 #include "platform/datetime.h"
@@ -28,12 +29,26 @@ struct ICalImport {
   struct Skipped {
     std::string summary;  // UTF-8, as the file has it
     std::string when;     // its start, as written ("2026-12-14 10:00")
-    std::string reason;   // "repeats weekly"
+    std::string reason;   // "is a to-do"
+    bool event = true;    // else a to-do, a journal entry, ...
+  };
+  // A repeating event expanded into dated lines.
+  struct Series {
+    std::string summary, when;  // as in Skipped
+    size_t occurrences = 0;     // within the window
   };
   std::vector<Line> lines;
   std::vector<Flag> flags;
   std::vector<Skipped> skipped;
+  std::vector<Series> series;
 };
+
+// The days, both included, over which repeating events are expanded.
+struct ICalWindow {
+  CDateTime from, to;
+};
+// From today to the same day twelve months ahead.
+ICalWindow DefaultICalWindow();
 
 // The most the import reads of a file, so that any file is read or refused
 // within seconds and a few hundred megabytes (a calendar of tens of
@@ -47,6 +62,12 @@ constexpr size_t kICalMaxRules = 20000;         // RRULE and EXRULE lines
 // its zones together, at most this many rules and changes of offset.
 constexpr size_t kICalMaxZoneRules = 32;
 constexpr size_t kICalMaxZoneChanges = 100000;
+// A repeating event gives at most this many occurrences within the window
+// (else it is skipped, the limit named), the file at most the second; the
+// recurrence rules of a file take at most the third number of steps.
+constexpr size_t kICalMaxSeriesOccurrences = 5000;
+constexpr size_t kICalMaxOccurrences = 100000;
+constexpr size_t kICalMaxRecurrenceSteps = 2000000;
 
 // The year an annual line's date lies in.
 constexpr int kAnnualYear = 2000;
@@ -61,8 +82,12 @@ constexpr int kAnnualYear = 2000;
 // a zone defined by other than yearly rules, is skipped.
 //
 // The text of an all-day event is its description when that begins with
-// the summary (a note's whole text), else the summary. An alarm at least a
-// day before the start is the remind flag. A changed occurrence of a yearly
-// event (RECURRENCE-ID) that keeps its day and text gives only its alarm,
-// as the remind flag of that day's dated notes.
-bool ReadICalendar(const std::string& data, ICalImport* out, std::string* error);
+// the summary (a note's whole text), else the summary; LOCATION and
+// DESCRIPTION follow as indented lines. An alarm at least 12 hours before
+// the start is the remind flag. A changed occurrence of a yearly event
+// (RECURRENCE-ID) that keeps its day and text gives only its alarm, as the
+// remind flag of that day's dated notes; one of an expanded series takes
+// the place of its occurrence, or cancels it. A local time in a gap of its
+// zone (spring forward) is read with the offset before the gap.
+bool ReadICalendar(const std::string& data, ICalImport* out, std::string* error,
+                   const ICalWindow& window = DefaultICalWindow());

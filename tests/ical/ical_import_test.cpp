@@ -23,12 +23,15 @@ std::vector<std::string> Summary(const ICalImport& in) {
   return out;
 }
 
+// Repeating events are expanded over these days.
+const ICalWindow kWindow{CDateTime(2026, 1, 1), CDateTime(2027, 12, 31)};
+
 std::vector<std::string> Read(const std::string& events) {
   const std::string text =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + events + "END:VCALENDAR\r\n";
   ICalImport in;
   std::string error;
-  EXPECT_TRUE(ReadICalendar(text, &in, &error)) << error;
+  EXPECT_TRUE(ReadICalendar(text, &in, &error, kWindow)) << error;
   return Summary(in);
 }
 
@@ -36,15 +39,19 @@ TEST(ICalImport, AFileAsCalendarProgramsWriteIt) {
   ScopedTz london("Europe/London");
   ICalImport in;
   std::string error;
-  ASSERT_TRUE(ReadICalendar(ReadFileBytes(LUMEN_ICAL_FIXTURES "/other_calendar.ics"), &in, &error));
+  ASSERT_TRUE(ReadICalendar(ReadFileBytes(LUMEN_ICAL_FIXTURES "/other_calendar.ics"), &in, &error,
+                            {CDateTime(2026, 12, 10), CDateTime(2026, 12, 31)}));
   // The birthday's alarm two days before is the remind flag; the meeting's
   // quarter of an hour is not. 10:00 in Berlin is 09:00 in London.
   EXPECT_EQ(Summary(in), (std::vector<std::string>{
                              "annual 03-14 Anna's birthday",
-                             "dated 2026-12-25 Christmas Day",
-                             "dated 2026-12-14 09:00 Planning meeting",
+                             "dated 2026-12-25 Christmas Day\r\n  Public holiday",
+                             "dated 2026-12-14 09:00\u201310:00 Planning meeting\r\n  Room 4\r\n"
+                             "  Agenda: the year's plans, the budget.\r\n  Room 4.",
+                             "dated 2026-12-14 08:00\u201308:30 Stand-up",
+                             "dated 2026-12-21 08:00\u201308:30 Stand-up",
+                             "dated 2026-12-28 08:00\u201308:30 Stand-up",
                              "flag annual 03-14",
-                             "skip 2026-12-07 09:00 Stand-up: repeats weekly",
                          }));
 }
 
@@ -92,22 +99,22 @@ TEST(ICalImport, EventsOfEveryShape) {
       {"yearly, but ends",
        allDay + "DTSTART;VALUE=DATE:20260704\r\nRRULE:FREQ=YEARLY;COUNT=3\r\nSUMMARY:Fair\r\n"
                 "END:VEVENT\r\n",
-       {"skip 2026-07-04 Fair: repeats yearly until an end"}},
+       {"dated 2026-07-04 Fair", "dated 2027-07-04 Fair"}},
       {"yearly on a weekday",
        allDay + "DTSTART;VALUE=DATE:20261126\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=4TH\r\n"
                 "SUMMARY:Thanksgiving\r\nEND:VEVENT\r\n",
-       {"skip 2026-11-26 Thanksgiving: repeats yearly on other days than its first"}},
+       {"dated 2026-11-26 Thanksgiving", "dated 2027-11-25 Thanksgiving"}},
       {"yearly at a time of day",
        allDay + "DTSTART:20260704T200000\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Toast\r\nEND:VEVENT\r\n",
-       {"skip 2026-07-04 20:00 Toast: repeats yearly at a time of day"}},
+       {"annual 07-04 20:00 Toast"}},
       {"every other year",
        allDay + "DTSTART;VALUE=DATE:20260704\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"
                 "SUMMARY:Reunion\r\nEND:VEVENT\r\n",
-       {"skip 2026-07-04 Reunion: repeats every 2 years"}},
+       {"dated 2026-07-04 Reunion"}},
       {"monthly",
-       allDay + "DTSTART;VALUE=DATE:20260701\r\nRRULE:FREQ=MONTHLY\r\nSUMMARY:Rent\r\n"
+       allDay + "DTSTART;VALUE=DATE:20260701\r\nRRULE:FREQ=MONTHLY;COUNT=3\r\nSUMMARY:Rent\r\n"
                 "END:VEVENT\r\n",
-       {"skip 2026-07-01 Rent: repeats monthly"}},
+       {"dated 2026-07-01 Rent", "dated 2026-08-01 Rent", "dated 2026-09-01 Rent"}},
       {"cancelled",
        allDay + "DTSTART;VALUE=DATE:20260701\r\nSTATUS:CANCELLED\r\nSUMMARY:Off\r\n"
                 "END:VEVENT\r\n",

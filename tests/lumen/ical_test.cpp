@@ -111,33 +111,41 @@ TEST(LumenICal, AnotherProgramsCalendarImportedTwice) {
   UseNotesFolder(box);
   Expect(box.Run({"notes", "set", "--date", "2026-12-25", "--dated", "Buy presents"}));
   const std::string fixture = LUMEN_ICAL_FIXTURES "/other_calendar.ics";
+  const std::vector<std::string> import = {"import",     "ical", fixture,     "--from",
+                                           "2026-12-10", "--to", "2026-12-21"};
 
-  RunResult r = box.Run({"import", "ical", fixture});
+  RunResult r = box.Run(import);
   Expect(r);
   EXPECT_EQ(r.out,
             "Added:\n"
             "  annual 03-14: Anna's birthday\n"
             "  annual 03-14: remind in advance\n"
             "  2026-12-25: Christmas Day\n"
-            "  2026-12-14: 09:00 Planning meeting\n"
-            "Skipped:\n"
-            "  2026-12-07 09:00 \"Stand-up\": repeats weekly\n"
-            "3 notes and 1 remind flag added, 0 already there, 1 event skipped.\n");
+            "      Public holiday\n"
+            "  2026-12-14: 09:00\u201310:00 Planning meeting\n"
+            "      Room 4\n"
+            "      Agenda: the year's plans, the budget.\n"
+            "      Room 4.\n"
+            "  2026-12-14: 08:00\u201308:30 Stand-up\n"
+            "  2026-12-21: 08:00\u201308:30 Stand-up\n"
+            "Repeating, from 2026-12-10 to 2026-12-21:\n"
+            "  2026-12-07 09:00 \"Stand-up\": 2 occurrences\n"
+            "5 notes and 1 remind flag added, 0 already there, 0 events skipped.\n");
   EXPECT_EQ(box.Run({"notes", "--date", "2026-12-25"}).out,
-            "Notes for 2026-12-25\nDated:\n  Buy presents\n  Christmas Day\nAnnual:\n  (none)\n"
-            "Remind: 0\n");
+            "Notes for 2026-12-25\nDated:\n  Buy presents\n  Christmas Day\n    Public holiday\n"
+            "Annual:\n  (none)\nRemind: 0\n");
   EXPECT_NE(box.Run({"notes", "--date", "2031-03-14"}).out.find("Annual:\n  Anna's birthday\n"),
             std::string::npos);
 
   std::vector<FileIdentity> before;
   for (const auto& entry : std::filesystem::directory_iterator(box.notesDir()))
     before.push_back(IdentityOf(entry.path()));
-  r = box.Run({"import", "ical", fixture});
+  r = box.Run(import);
   Expect(r);
   EXPECT_EQ(r.out,
-            "Skipped:\n"
-            "  2026-12-07 09:00 \"Stand-up\": repeats weekly\n"
-            "0 notes and 0 remind flags added, 3 already there, 1 event skipped.\n");
+            "Repeating, from 2026-12-10 to 2026-12-21:\n"
+            "  2026-12-07 09:00 \"Stand-up\": 2 occurrences\n"
+            "0 notes and 0 remind flags added, 5 already there, 0 events skipped.\n");
   std::vector<FileIdentity> after;
   for (const auto& entry : std::filesystem::directory_iterator(box.notesDir()))
     after.push_back(IdentityOf(entry.path()));
@@ -148,13 +156,15 @@ TEST(LumenICal, ADryRunWritesNothing) {
   ScopedTz london("Europe/London");
   LumenSandbox box;
   UseNotesFolder(box);
-  const RunResult r =
-      box.Run({"import", "ical", LUMEN_ICAL_FIXTURES "/other_calendar.ics", "--dry-run"});
+  const RunResult r = box.Run({"import", "ical", LUMEN_ICAL_FIXTURES "/other_calendar.ics",
+                               "--dry-run", "--from", "2026-12-01", "--to", "2026-12-31"});
   Expect(r);
   EXPECT_TRUE(r.out.starts_with("Would add:\n  annual 03-14: Anna's birthday\n")) << r.out;
   EXPECT_TRUE(
-      r.out.ends_with("Dry run: 3 notes and 1 remind flag would be added, 0 already there, "
-                      "1 event skipped.\nNothing was written.\n"))
+      r.out.ends_with("Repeating, from 2026-12-01 to 2026-12-31:\n"
+                      "  2026-12-07 09:00 \"Stand-up\": 4 occurrences\n"
+                      "Dry run: 7 notes and 1 remind flag would be added, 0 already there, "
+                      "0 events skipped.\nNothing was written.\n"))
       << r.out;
   EXPECT_TRUE(std::filesystem::is_empty(box.notesDir()));
 }

@@ -689,20 +689,23 @@ private:
     const std::string uid = Utf8(icalcomponent_get_uid(event));
     std::set<long long> removed;  // EXDATE and changed occurrences
     std::set<long long> removedDays;
-    auto remove = [&](icalproperty* prop, icaltimetype t) {
+    // The time of an EXDATE or RECURRENCE-ID, in the zone the file defines
+    // or the one its TZID names.
+    auto remove = [&](icalproperty* prop, icalcomponent* of) {
       std::string ignored;
-      t = InZone(prop, t, &ignored);
+      const icaltimetype t =
+          InZone(prop, icalproperty_get_datetime_with_component(prop, of), &ignored);
       if (!DateOf(t).IsValid()) return;
       if (t.is_date) removedDays.insert(DateOf(t).GetDayNumber());
       removed.insert(KeyOf(t));
     };
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
-      remove(p, icalproperty_get_exdate(p));
+      remove(p, event);
     if (const auto changed = m_changed.find(uid); changed != m_changed.end())
       for (icalcomponent* c : changed->second) {
         icalproperty* p = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
-        remove(p, icalproperty_get_recurrenceid(p));
+        remove(p, c);
       }
 
     // The window's days, a day wider for zones far from the user's.
@@ -754,8 +757,11 @@ private:
          p && !tooMany; p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
       const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
       std::string ignored;
-      const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-      if (!icaltime_is_null_time(t)) take(InZone(p, t, &ignored));
+      icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+      if (icaltime_is_null_time(t)) continue;
+      if (!icaltime_is_null_time(rdate.time))
+        t = icalproperty_get_datetime_with_component(p, event);
+      take(InZone(p, t, &ignored));
     }
     // The first occurrence is the start, whatever the rule.
     if (!tooMany) take(start);

@@ -20,6 +20,8 @@ std::vector<std::string> Summary(const ICalImport& in) {
                            : "flag dated " + f.date.Format("%Y-%m-%d"));
   for (const ICalImport::Skipped& s : in.skipped)
     out.push_back("skip " + s.when + " " + s.summary + ": " + s.reason);
+  for (const ICalImport::Series& s : in.series)
+    out.push_back("series " + s.when + " " + s.summary + ": " + std::to_string(s.occurrences));
   return out;
 }
 
@@ -52,7 +54,122 @@ TEST(ICalImport, AFileAsCalendarProgramsWriteIt) {
                              "dated 2026-12-21 08:00\u201308:30 Stand-up",
                              "dated 2026-12-28 08:00\u201308:30 Stand-up",
                              "flag annual 03-14",
+                             "series 2026-12-07 09:00 Stand-up: 3",
                          }));
+}
+
+// Calendars as five kinds of program write them (CR LF or LF, folded
+// lines, their own X- properties), read in Berlin over March and April
+// 2027.
+TEST(ICalImport, CalendarsAsTheirProgramsWriteThem) {
+  ScopedTz berlin("Europe/Berlin");
+  const std::string dash = "\u2013";
+  struct Case {
+    const char* file;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // A weekly series until a UTC time, less an EXDATE and a moved
+      // occurrence (which comes last, on its new day); a yearly birthday
+      // with an alarm a day before; UTC to Berlin summer time.
+      {"google.ics",
+       {
+           "dated 2027-03-01 09:30" + dash +
+               "10:00 Team sync\r\n"
+               "  Join with Google Meet: https://meet.google.com/abc-defg-hij\r\n"
+               "  Agenda in the shared document.",
+           "dated 2027-03-22 09:30" + dash +
+               "10:00 Team sync\r\n"
+               "  Join with Google Meet: https://meet.google.com/abc-defg-hij\r\n"
+               "  Agenda in the shared document.",
+           "dated 2027-03-29 09:30" + dash +
+               "10:00 Team sync\r\n"
+               "  Join with Google Meet: https://meet.google.com/abc-defg-hij\r\n"
+               "  Agenda in the shared document.",
+           "annual 04-02 Ben's birthday",
+           "dated 2027-04-05 14:00" + dash +
+               "15:00 Lunch with Carla\r\n"
+               "  Caf\u00e9 Central, Herrengasse 14, Wien",
+           "dated 2027-03-09 11:00" + dash + "11:30 Team sync",
+           "flag annual 04-02",
+           "series 2027-03-01 09:30 Team sync: 3",
+       }},
+      // Windows zone names, one defined by the file and one not; an alarm
+      // of 1080 minutes; a cancelled occurrence; 02:30 in the night the
+      // clocks go forward is 03:30; a to-do.
+      {"outlook.ics",
+       {
+           "dated 2027-03-09 14:00" + dash + "15:00 Steering committee\r\n  Room 2.14",
+           "dated 2027-04-13 14:00" + dash + "15:00 Steering committee\r\n  Room 2.14",
+           "dated 2027-03-02 08:00" + dash + "08:30 Jour fixe",
+           "dated 2027-03-09 08:00" + dash + "08:30 Jour fixe",
+           "dated 2027-03-23 08:00" + dash + "08:30 Jour fixe",
+           "dated 2027-03-28 03:30" + dash + "04:30 Early train",
+           "dated 2027-04-05 Easter Monday",
+           "flag dated 2027-03-09",
+           "flag dated 2027-04-13",
+           "flag dated 2027-04-05",
+           "skip 2027-03-31 Submit expenses: is a to-do",
+           "series 2027-03-09 14:00 Steering committee: 2",
+           "series 2027-03-02 08:00 Jour fixe: 3",
+       }},
+      // A yearly dinner at 17:00 in London is an annual note at 18:00; an
+      // all-day alarm 15 hours before and an absolute one a day before set
+      // the flag, 11 hours and 30 minutes do not; a place of two lines;
+      // dates of their own (RDATE).
+      {"apple.ics",
+       {
+           "annual 04-18 18:00" + dash + "20:00 Dinner",
+           "dated 2027-03-20 Anniversary",
+           "dated 2027-04-12 11:00" + dash +
+               "12:30 Concert rehearsal\r\n  Kings Place\r\n"
+               "  90 York Way, London",
+           "dated 2027-03-05 Piano lesson",
+           "dated 2027-03-19 Piano lesson",
+           "dated 2027-04-02 Piano lesson",
+           "flag dated 2027-03-20",
+           "flag dated 2027-04-12",
+           "series 2027-03-05 Piano lesson: 3",
+       }},
+      // Every other day less a list of EXDATEs; alarms counted from the end
+      // (13 hours before it is more than 12 before the start, 12 is not).
+      {"thunderbird.ics",
+       {
+           "dated 2027-03-29 07:30" + dash + "07:45 Run along the river",
+           "dated 2027-04-04 07:30" + dash + "07:45 Run along the river",
+           "dated 2027-03-17 14:00" + dash +
+               "15:00 Dentist\r\n  Dr. Wei\u00df, Hauptstra\u00dfe 5\r\n"
+               "  Bring the insurance card. Ask about the crown on the upper left molar.",
+           "flag dated 2027-03-29",
+           "flag dated 2027-04-04",
+           "skip 2027-04-15 12:00 Renew passport: is a to-do",
+           "series 2027-03-29 07:30 Run along the river: 2",
+       }},
+      // Floating times with a DURATION, a monthly series begun years
+      // before the window, 29 February of a common year, a to-do and a
+      // journal entry.
+      {"terminal.ics",
+       {
+           "dated 2027-03-10 19:00" + dash + "20:30 Choir",
+           "dated 2027-03-17 19:00" + dash + "20:30 Choir",
+           "dated 2027-03-24 19:00" + dash + "20:30 Choir",
+           "dated 2027-03-01 Pay rent",
+           "dated 2027-04-01 Pay rent",
+           "dated 2027-04-02 01:00 Server maintenance",
+           "skip 2027-02-29 Leap day party: lies on 29 February of a common year",
+           "skip (no date) Buy milk: is a to-do",
+           "skip 2027-03-12 A quiet day: is a journal entry",
+           "series 2027-03-10 19:00 Choir: 3",
+           "series 2020-01-01 Pay rent: 2",
+       }},
+  };
+  for (const Case& c : cases) {
+    ICalImport in;
+    std::string error;
+    ASSERT_TRUE(ReadICalendar(ReadFileBytes(std::string(LUMEN_ICAL_FIXTURES "/") + c.file), &in,
+                              &error, {CDateTime(2027, 3, 1), CDateTime(2027, 4, 30)}))
+        << c.file << ": " << error;
+    EXPECT_EQ(Summary(in), c.expected) << c.file;
+  }
 }
 
 TEST(ICalImport, EventsOfEveryShape) {
@@ -99,22 +216,24 @@ TEST(ICalImport, EventsOfEveryShape) {
       {"yearly, but ends",
        allDay + "DTSTART;VALUE=DATE:20260704\r\nRRULE:FREQ=YEARLY;COUNT=3\r\nSUMMARY:Fair\r\n"
                 "END:VEVENT\r\n",
-       {"dated 2026-07-04 Fair", "dated 2027-07-04 Fair"}},
+       {"dated 2026-07-04 Fair", "dated 2027-07-04 Fair", "series 2026-07-04 Fair: 2"}},
       {"yearly on a weekday",
        allDay + "DTSTART;VALUE=DATE:20261126\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=4TH\r\n"
                 "SUMMARY:Thanksgiving\r\nEND:VEVENT\r\n",
-       {"dated 2026-11-26 Thanksgiving", "dated 2027-11-25 Thanksgiving"}},
+       {"dated 2026-11-26 Thanksgiving", "dated 2027-11-25 Thanksgiving",
+        "series 2026-11-26 Thanksgiving: 2"}},
       {"yearly at a time of day",
        allDay + "DTSTART:20260704T200000\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Toast\r\nEND:VEVENT\r\n",
        {"annual 07-04 20:00 Toast"}},
       {"every other year",
        allDay + "DTSTART;VALUE=DATE:20260704\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"
                 "SUMMARY:Reunion\r\nEND:VEVENT\r\n",
-       {"dated 2026-07-04 Reunion"}},
+       {"dated 2026-07-04 Reunion", "series 2026-07-04 Reunion: 1"}},
       {"monthly",
        allDay + "DTSTART;VALUE=DATE:20260701\r\nRRULE:FREQ=MONTHLY;COUNT=3\r\nSUMMARY:Rent\r\n"
                 "END:VEVENT\r\n",
-       {"dated 2026-07-01 Rent", "dated 2026-08-01 Rent", "dated 2026-09-01 Rent"}},
+       {"dated 2026-07-01 Rent", "dated 2026-08-01 Rent", "dated 2026-09-01 Rent",
+        "series 2026-07-01 Rent: 3"}},
       {"cancelled",
        allDay + "DTSTART;VALUE=DATE:20260701\r\nSTATUS:CANCELLED\r\nSUMMARY:Off\r\n"
                 "END:VEVENT\r\n",

@@ -1,6 +1,7 @@
 #include "lumen/ical/ical_import.h"
 
 #include "lumen/ical/ical_text.h"
+#include "platform/charset.h"
 #include "platform/tzdb/tzif.h"
 #include "platform/tzdb/windows_zones.h"
 
@@ -441,9 +442,10 @@ std::string AllDayText(const std::string& summary, const std::string& descriptio
 std::string TimedText(const CDateTime& start, long long seconds, const std::string& summary,
                       const std::string& description, const std::string& location) {
   std::string text = start.Format("%H:%M");
+  // An en dash, or where the user's charset lacks one a hyphen.
+  const std::string dash = Utf8ToAnsi("\xE2\x80\x93") == "?" ? "-" : "\xE2\x80\x93";
   if (seconds > 0 && seconds < kSecondsPerDay)
-    text += "\xE2\x80\x93" +
-            (start + CDateTimeSpan(0, 0, 0, static_cast<int>(seconds))).Format("%H:%M");
+    text += dash + (start + CDateTimeSpan(0, 0, 0, static_cast<int>(seconds))).Format("%H:%M");
   const std::string title = FirstLine(summary);
   if (title.empty())
     return ICalTextToNote(text + " " + FirstLine(description) + Indented(location));
@@ -726,6 +728,10 @@ private:
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
          p && !tooMany && !tooLong;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+      if (m_steps >= kICalMaxRecurrenceSteps) {
+        tooLong = true;
+        break;
+      }
       const icalrecurrencetype rule = icalproperty_get_rrule(p);
       icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
       if (!it) continue;

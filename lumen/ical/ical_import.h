@@ -67,7 +67,7 @@ constexpr size_t kICalMaxZoneChanges = 100000;
 // recurrence rules of a file take at most the third number of steps.
 constexpr size_t kICalMaxSeriesOccurrences = 5000;
 constexpr size_t kICalMaxOccurrences = 100000;
-constexpr size_t kICalMaxRecurrenceSteps = 2000000;
+constexpr size_t kICalMaxRecurrenceSteps = 1000000;
 
 // The year an annual line's date lies in.
 constexpr int kAnnualYear = 2000;

@@ -277,6 +277,19 @@ TEST(ICalImport, ChangedOccurrencesOfYearlyEvents) {
                 "skip 2027-03-14 Anna: changes one occurrence of a repeating event"}));
 }
 
+TEST(ICalImport, EndTimesInACharsetWithoutTheEnDash) {
+  TempDir dir;
+  const std::string latin1 = CompileLocale(dir.path(), "de_DE", "ISO-8859-1");
+  if (latin1.empty()) GTEST_SKIP() << "localedef is missing";
+  setenv("LC_ALL", latin1.c_str(), 1);
+  const std::vector<std::string> read = Read(
+      "BEGIN:VEVENT\r\nUID:z\r\nDTSTART:20260704T140000\r\nDTEND:20260704T150000\r\n"
+      "SUMMARY:Zahnarzt\r\nLOCATION:M\xC3\xBCnchen\r\nEND:VEVENT\r\n");
+  unsetenv("LC_ALL");
+  EXPECT_EQ(read,
+            (std::vector<std::string>{"dated 2026-07-04 14:00-15:00 Zahnarzt\r\n  M\xFCnchen"}));
+}
+
 TEST(ICalImport, WhatIsNoCalendarIsRefused) {
   for (const std::string& text : {std::string(), std::string("hello\n"),
                                   std::string("BEGIN:VCARD\r\nFN:Anna\r\nEND:VCARD\r\n")}) {

@@ -220,9 +220,46 @@ TEST_F(LumenICalHostile, HugeFilesAreRefusedNamingTheLimit) {
   }
   EXPECT_EQ(box.Run({"notes", "--date", "2026-01-01"}).out.find("many"), std::string::npos);
   const RunResult help = box.Run({"import", "ical", "--help"});
-  for (const char* limit : {"32 MiB", "1000000 lines", "1 MiB", "200000 components",
-                            "20000 repeat rules", "32 rules", "100000 times", "64 KiB"})
+  for (const char* limit :
+       {"32 MiB", "1000000 lines", "1 MiB", "200000 components", "20000 repeat rules", "32 rules",
+        "100000 times", "64 KiB", "5000 occurrences", "a file at most 100000", "1000000 steps"})
     EXPECT_NE(help.out.find(limit), std::string::npos) << limit;
+}
+
+TEST_F(LumenICalHostile, RepeatingEventsCannotMultiplyWithoutBound) {
+  // Every second forever; every second from 1900, counted (so not skipped
+  // to the window); as many daily series as the rules allow, never ending.
+  const std::string forever = Write(
+      "forever.ics",
+      Calendar(Event(":20260101T000000Z", "tick", "RRULE:FREQ=SECONDLY\r\n") +
+               Event(":19000101T000000Z", "past", "RRULE:FREQ=SECONDLY;COUNT=2000000000\r\n")));
+  std::string daily;
+  for (int i = 0; i < 20000; ++i)
+    daily += Event(";VALUE=DATE:20000101", "d" + std::to_string(i), "RRULE:FREQ=DAILY\r\n");
+  const std::string many = Write("many.ics", Calendar(daily));
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{forever},
+       {"\"tick\": repeats more than 5000 times from ",
+        ", the most the import takes of one event\n",
+        "\"past\": repeats more often than the import expands (1000000 steps of all rules of the "
+        "file)\n",
+        "0 notes and 0 remind flags added, 0 already there, 2 events skipped.\n"}},
+      {{many, "--from", "2020-01-01", "--to", "2030-12-31", "--dry-run"},
+       {"  2000-01-01 \"d0\": 4018 occurrences\n",
+        "\"d24\": would pass the 100000 occurrences the import takes of one file\n",
+        "(1000000 steps of all rules of the file)\n", "19976 events skipped.\n"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"import", "ical"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Limited r = RunLimited(box, args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << r.err;
+    for (const std::string& part : c.out)
+      EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out.substr(0, 2000);
+  }
 }
 
 TEST_F(LumenICalHostile, LongNotesAndCrowdedDaysStayWithinTheLongestNote) {

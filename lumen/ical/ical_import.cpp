@@ -780,10 +780,17 @@ private:
     if (tooMany)
       return Skip("repeats more than " + std::to_string(kICalMaxSeriesOccurrences) +
                   " times from " + window + ", the most the import takes of one event");
-    if (m_total + found.size() > kICalMaxOccurrences)
+    // An all-day occurrence gives a line for each of its days.
+    const long long days = start.is_date ? std::max(1LL, length / kSecondsPerDay) : 1;
+    if (days > kLongestEventDays) return Skip("lasts longer than a year");
+    const size_t lines = found.size() * static_cast<size_t>(days);
+    if (lines > kICalMaxSeriesOccurrences)
+      return Skip("gives more than " + std::to_string(kICalMaxSeriesOccurrences) +
+                  " days of notes from " + window + ", the most the import takes of one event");
+    if (m_total + lines > kICalMaxOccurrences)
       return Skip("would pass the " + std::to_string(kICalMaxOccurrences) +
                   " occurrences the import takes of one file");
-    m_total += found.size();
+    m_total += lines;
     m_expanded.insert(uid);
     for (const auto& [key, t] : found) One(t, length, remind);
     m_out->series.push_back({m_summary, m_when, found.size()});

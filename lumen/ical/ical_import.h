@@ -62,9 +62,10 @@ constexpr size_t kICalMaxRules = 20000;         // RRULE and EXRULE lines
 // its zones together, at most this many rules and changes of offset.
 constexpr size_t kICalMaxZoneRules = 32;
 constexpr size_t kICalMaxZoneChanges = 100000;
-// A repeating event gives at most this many occurrences within the window
-// (else it is skipped, the limit named), the file at most the second; the
-// recurrence rules of a file take at most the third number of steps.
+// A repeating event gives at most this many occurrences (lines of a day)
+// within the window, else it is skipped with the limit named; those of a
+// file at most the second; the repeat rules of a file take at most the
+// third number of steps.
 constexpr size_t kICalMaxSeriesOccurrences = 5000;
 constexpr size_t kICalMaxOccurrences = 100000;
 constexpr size_t kICalMaxRecurrenceSteps = 1000000;

@@ -237,6 +237,10 @@ TEST_F(LumenICalHostile, RepeatingEventsCannotMultiplyWithoutBound) {
   for (int i = 0; i < 20000; ++i)
     daily += Event(";VALUE=DATE:20000101", "d" + std::to_string(i), "RRULE:FREQ=DAILY\r\n");
   const std::string many = Write("many.ics", Calendar(daily));
+  // Each day for a year, each a year long.
+  const std::string years =
+      Write("years.ics", Calendar(Event(";VALUE=DATE:20260101", "year",
+                                        "DTEND;VALUE=DATE:20261231\r\nRRULE:FREQ=DAILY\r\n")));
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> out;
@@ -251,6 +255,9 @@ TEST_F(LumenICalHostile, RepeatingEventsCannotMultiplyWithoutBound) {
        {"  2000-01-01 \"d0\": 4018 occurrences\n",
         "\"d24\": would pass the 100000 occurrences the import takes of one file\n",
         "(1000000 steps of all rules of the file)\n", "19976 events skipped.\n"}},
+      {{years, "--from", "2026-01-01", "--to", "2026-12-31"},
+       {"\"year\": gives more than 5000 days of notes from 2026-01-01 to 2026-12-31",
+        "0 notes and 0 remind flags added, 0 already there, 1 event skipped.\n"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"import", "ical"};

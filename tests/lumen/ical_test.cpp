@@ -76,11 +76,17 @@ TEST(LumenICal, NotesOfTwoYearsComeBackFromTheirExport) {
                            "water, sun cream.|Hike to the Zugspitze with Jürgen, Müller and Søren: "
                            "an early start, sandwiches, water, sun cream.\\n\\nBack by six.|");
 
-  // The UIDs stay; standard output is the default.
+  // The UIDs stay; standard output is the default, and '-'.
   r = box.Run({"export", "ical"});
   Expect(r);
   WriteFileBytes(box.file("again.ics"), r.out);
   EXPECT_EQ(Uids(ReadWithPython(box.file("again.ics"))), Uids(events));
+  const bool dashBefore = std::filesystem::exists("-");
+  const RunResult dash = box.Run({"export", "ical", "-"});
+  Expect(dash);
+  WriteFileBytes(box.file("dash.ics"), dash.out);
+  EXPECT_EQ(ReadWithPython(box.file("dash.ics")), ReadWithPython(box.file("again.ics")));
+  EXPECT_EQ(std::filesystem::exists("-"), dashBefore) << "a file named '-' was written";
 
   // Into an empty notes folder: the same notes and flags.
   LumenSandbox other;

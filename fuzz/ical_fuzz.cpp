@@ -1,6 +1,7 @@
 // The iCalendar reader: any text reads or is refused with the one message
 // (or one naming the limit it passes);
-// what it reads lies on valid days, in well-formed text with CR LF breaks.
+// what it reads lies on valid days, in well-formed text with CR LF breaks;
+// what it skips has a reason, and repeating events stay within their limits.
 #include "fuzz/fuzz_check.h"
 #include "lumen/ical/ical_import.h"
 #include "platform/charset.h"
@@ -42,5 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(WellFormedNote(line.text));
   }
   for (const ICalImport::Flag& flag : in.flags) FUZZ_CHECK(flag.date.IsValid());
+  // Nothing left out without a reason; repeating events within their limits.
+  for (const ICalImport::Skipped& s : in.skipped) FUZZ_CHECK(!s.reason.empty());
+  size_t occurrences = 0;
+  for (const ICalImport::Series& s : in.series) {
+    FUZZ_CHECK(s.occurrences <= kICalMaxSeriesOccurrences);
+    occurrences += s.occurrences;
+  }
+  FUZZ_CHECK(occurrences <= kICalMaxOccurrences);
   return 0;
 }

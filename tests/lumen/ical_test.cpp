@@ -198,6 +198,13 @@ TEST(LumenICal, MistakesAreNamed) {
       {{"import", "ical"},
        2,
        "lumen import ical: missing argument\nTry 'lumen import ical --help'.\n"},
+      {{"import", "ical", box.file("card.vcf"), "--from", "2027-01-01", "--to", "2026-12-31"},
+       2,
+       "lumen import ical: --to lies before --from\nTry 'lumen import ical --help'.\n"},
+      {{"import", "ical", box.file("card.vcf"), "--to", "2027-02-29"},
+       2,
+       "lumen import ical: --to must be a date YYYY-MM-DD, not '2027-02-29'\n"
+       "Try 'lumen import ical --help'.\n"},
       {{"export", "ical", "--from", "2027-01-01", "--to", "2026-12-31"},
        2,
        "lumen export ical: --to lies before --from\nTry 'lumen export ical --help'.\n"},

@@ -735,9 +735,9 @@ private:
       const icalrecurrencetype rule = icalproperty_get_rrule(p);
       icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
       if (!it) continue;
-      if (rule.count == 0) {
+      if (rule.count == 0 && rule.interval <= 1) {
         // Straight to the window: a rule without a count has nothing before
-        // it to count.
+        // it to count, and one of every period no phase to keep.
         icaltimetype jump = start;
         jump.year = from.GetYear();
         jump.month = from.GetMonth();

@@ -234,6 +234,14 @@ TEST(ICalImport, EventsOfEveryShape) {
                 "END:VEVENT\r\n",
        {"dated 2026-07-01 Rent", "dated 2026-08-01 Rent", "dated 2026-09-01 Rent",
         "series 2026-07-01 Rent: 3"}},
+      {"every 300 days since years before the window: its days, not the window's",
+       allDay + "DTSTART;VALUE=DATE:20200106\r\nRRULE:FREQ=DAILY;INTERVAL=300\r\n"
+                "SUMMARY:Check\r\nEND:VEVENT\r\n",
+       {"dated 2026-08-02 Check", "dated 2027-05-29 Check", "series 2020-01-06 Check: 2"}},
+      {"yearly on a weekday since 2000",
+       allDay + "DTSTART;VALUE=DATE:20000604\r\nRRULE:FREQ=YEARLY;BYMONTH=6;BYDAY=1SU\r\n"
+                "SUMMARY:Fair\r\nEND:VEVENT\r\n",
+       {"dated 2026-06-07 Fair", "dated 2027-06-06 Fair", "series 2000-06-04 Fair: 2"}},
       {"cancelled",
        allDay + "DTSTART;VALUE=DATE:20260701\r\nSTATUS:CANCELLED\r\nSUMMARY:Off\r\n"
                 "END:VEVENT\r\n",

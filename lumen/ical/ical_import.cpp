@@ -527,7 +527,10 @@ public:
       if (m_expanded.count(uid)) {
         // In its series' place, unless cancelled or moved out of the window.
         if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) continue;
-        if (icaltime_is_null_time(start)) continue;
+        if (icaltime_is_null_time(start)) {
+          Skip("has no start");
+          continue;
+        }
         if (!unknownZone.empty()) {
           Skip(unknownZone);
           continue;

@@ -82,17 +82,7 @@ Limited RunLimited(const LumenSandbox& box, const std::vector<std::string>& args
   close(quiet[0]);
   if (terminal) {
     close(slave);
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0)
-        r.out.append(buffer, static_cast<size_t>(n));
-      else if (n < 0 && errno == EINTR)
-        continue;
-      else
-        break;
-    }
-    close(master);
+    r.out = ReadTerminal(master);
   }
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);

@@ -11,6 +11,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+std::string ReadTerminal(int master) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0)
+      text.append(buffer, static_cast<size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;  // EIO once no one holds the terminal
+  }
+  close(master);
+  return text;
+}
+
 LumenSandbox::LumenSandbox() : m_notes(m_dir.file("notes")) {
   std::filesystem::create_directories(m_notes);
   std::filesystem::create_directories(m_dir.file("config"));
@@ -73,18 +89,7 @@ RunResult LumenSandbox::RunOnTerminal(const std::vector<std::string>& args,
     ExecLumen(args);
   }
   close(slave);
-  // Read until the program's end closes the terminal's last writer.
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n > 0)
-      r.out.append(buffer, static_cast<size_t>(n));
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      break;  // EIO once no one holds the terminal
-  }
-  close(master);
+  r.out = ReadTerminal(master);
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
   r.err = ReadFileBytes(err);

@@ -13,6 +13,10 @@ struct RunResult {
   std::string err;
 };
 
+// Everything written to a pseudo-terminal's master until its last writer
+// is gone (EIO then); closes master.
+std::string ReadTerminal(int master);
+
 class LumenSandbox {
 public:
   LumenSandbox();

@@ -72,5 +72,5 @@ std::string ReadArchiveString(CArchive& ar) {
     if (unit == 0) break;
     units += unit;
   }
-  return Utf16ToAnsi(units);
+  return Utf16ToUtf8(units);
 }

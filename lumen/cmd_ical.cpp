@@ -17,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 
@@ -27,23 +26,36 @@ constexpr const char* kCalendarSection = "Calendar";
 constexpr const char* kIdEntry = "Id";
 constexpr unsigned kExportFileMode = 0600;  // as the notes files
 
-// The profile's calendar identifier, made and stored at the first export.
-std::string ProfileCalendarId() {
+// What the UIDs of the exported events are made from: the identifier given
+// with --calendar-id (then stored), else the stored one, else the one every
+// profile shares. Earlier versions stored one made at random; it is kept, so
+// that calendars which imported their exports are updated, not doubled.
+constexpr const char* kSharedCalendarId = "notes";
+constexpr size_t kMaxCalendarIdLength = 64;
+
+bool IsCalendarId(const std::string& id) {
+  return !id.empty() && id.size() <= kMaxCalendarIdLength &&
+         id.find_first_not_of(
+             "0123456789abcdefghijklmnopqrstuvwxyz"
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZ._-") == std::string::npos;
+}
+
+std::string CalendarId(const Args& args) {
   CWinApp* app = AfxGetApp();
-  std::string id = app ? app->GetProfileString(kCalendarSection, kIdEntry) : std::string();
-  const bool usable = !id.empty() && id.size() <= 64 &&
-                      id.find_first_not_of("0123456789abcdefABCDEF-") == std::string::npos;
-  if (usable) return id;
-  std::random_device random;
-  char hex[33];
-  for (int i = 0; i < 4; ++i)
-    std::snprintf(hex + 8 * i, 9, "%08x", static_cast<unsigned>(random()));
-  id = hex;
-  if (!app || !app->WriteProfileString(kCalendarSection, kIdEntry, id))
-    std::fprintf(stderr,
-                 "lumen export ical: the calendar identifier could not be stored; the next export "
-                 "will have other UIDs\n");
-  return id;
+  if (args.Has("--calendar-id")) {
+    const std::string id = args.Get("--calendar-id");
+    if (!IsCalendarId(id))
+      throw UsageError("--calendar-id takes 1 to 64 letters, digits, '.', '_' or '-', not '" + id +
+                       "'");
+    if (!app || !app->WriteProfileString(kCalendarSection, kIdEntry, id))
+      std::fprintf(stderr,
+                   "lumen export ical: the calendar identifier could not be stored; give "
+                   "--calendar-id again at the next export\n");
+    return id;
+  }
+  const std::string stored =
+      app ? app->GetProfileString(kCalendarSection, kIdEntry) : std::string();
+  return IsCalendarId(stored) ? stored : kSharedCalendarId;
 }
 
 // A note's text for the terminal, its later lines indented under the first.
@@ -63,7 +75,7 @@ const char* Plural(size_t n, const char* one, const char* many) { return n == 1 
 }  // namespace
 
 int RunExportICal(const CommandArgs& argv) {
-  const Args args(argv, {{"--from", true}, {"--to", true}}, 0, 1);
+  const Args args(argv, {{"--from", true}, {"--to", true}, {"--calendar-id", true}}, 0, 1);
   CNoteStore store;
   MoveTo(store, CDateTime::GetCurrentTime().GetDate());
   std::vector<int> years;
@@ -76,6 +88,7 @@ int RunExportICal(const CommandArgs& argv) {
   const CDateTime to = args.Has("--to") ? ParseDate(args.Get("--to"), "--to")
                                         : CDateTime(years.empty() ? today : years.back(), 12, 31);
   if (to < from) throw UsageError("--to lies before --from");
+  const std::string calendarId = CalendarId(args);
 
   ICalExport notes;
   notes.firstYear = from.GetYear();
@@ -85,9 +98,8 @@ int RunExportICal(const CommandArgs& argv) {
   AddAnnualNotes(notes, store.GetAnnualNotes());
   ReportReadFailures(store);
 
-  const std::string text =
-      WriteICalendar(notes, ProfileCalendarId(), "-//Lumen Almanac//lumen " LUMEN_VERSION "//EN",
-                     std::time(nullptr));
+  const std::string text = WriteICalendar(
+      notes, calendarId, "-//Lumen Almanac//lumen " LUMEN_VERSION "//EN", std::time(nullptr));
   if (args.Positional().empty() || args.Positional()[0] == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -256,14 +268,13 @@ int RunImportICal(const CommandArgs& argv) {
   if (!content.skipped.empty()) {
     std::printf("Skipped:\n");
     for (const ICalImport::Skipped& s : content.skipped)
-      PrintText("  " + s.when + " \"" + Utf8ToAnsi(FirstLine(s.summary)) +
-                "\": " + Utf8ToAnsi(s.reason));
+      PrintText("  " + s.when + " \"" + FirstLine(s.summary) + "\": " + s.reason);
   }
   if (!content.series.empty()) {
     std::printf("Repeating, from %s to %s:\n", window.from.Format("%Y-%m-%d").c_str(),
                 window.to.Format("%Y-%m-%d").c_str());
     for (const ICalImport::Series& s : content.series)
-      PrintText("  " + s.when + " \"" + Utf8ToAnsi(FirstLine(s.summary)) +
+      PrintText("  " + s.when + " \"" + FirstLine(s.summary) +
                 "\": " + std::to_string(s.occurrences) + " " +
                 Plural(s.occurrences, "occurrence", "occurrences"));
   }

@@ -5,6 +5,7 @@
 #include "lumen/store_access.h"
 #include "orrery/notes/note_store.h"
 #include "orrery/notes/notes_file.h"
+#include "platform/charset.h"
 #include "platform/file.h"
 
 #include <cstdio>
@@ -65,7 +66,7 @@ int RunNotesSet(const CommandArgs& argv) {
                          : 0;
   // As stored (CR LF line ends), each within the longest note a day may hold.
   auto text = [&](const char* option, const char* kind) {
-    const std::string stored = StoredText(args.Get(option));
+    const std::string stored = StoredText(AnsiToUtf8(args.Get(option)));
     if (stored.size() > kMaxNoteLength)
       throw Failure(std::string("the ") + kind + " note is " + std::to_string(stored.size()) +
                     " bytes long; a day's note may hold at most " + std::to_string(kMaxNoteLength) +

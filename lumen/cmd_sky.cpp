@@ -5,6 +5,7 @@
 #include "orrery/sky/location_store.h"
 #include "orrery/sky/sun_moon.h"
 #include "orrery/sky/time_zones.h"
+#include "platform/charset.h"
 
 #include <clocale>
 #include <cmath>
@@ -122,7 +123,7 @@ int RunPlacesSet(const CommandArgs& argv) {
       static_cast<int>(ParseInteger(args.Positional()[0], "N", 0, CLocationStore::kCount - 1));
   if (!args.Has("--name") || !args.Has("--lat") || !args.Has("--lon"))
     throw UsageError("--name, --lat and --lon are needed");
-  const std::string name = args.Get("--name");
+  const std::string name = AnsiToUtf8(args.Get("--name"));
   if (name.size() > kNameLimit)
     throw UsageError("--name may have at most " + std::to_string(kNameLimit) + " characters");
   LocationRecord place;

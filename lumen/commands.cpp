@@ -89,12 +89,14 @@ const std::vector<Command>& AllCommands() {
        "\n"
        "Exit status 0 when FILE could be read at all, 1 when it or OUT could not.\n",
        RunNotesSalvage},
-      {"export ical", "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]",
+      {"export ical", "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [--calendar-id ID] [FILE]",
        "Write the notes as an iCalendar file for other calendar programs.",
        "Options:\n"
        "  --from YYYY-MM-DD  the first day of dated notes (default: 1 January of the\n"
        "                     first year that has a notes file, or of this year)\n"
        "  --to YYYY-MM-DD    the last day (default: 31 December of the last such year)\n"
+       "  --calendar-id ID   the calendar identifier the UIDs are made from (1 to 64\n"
+       "                     letters, digits, '.', '_' or '-'), kept for later exports\n"
        "\n"
        "FILE is the file to write (default, or '-': standard output). It is\n"
        "replaced whole, never left half written.\n"
@@ -103,11 +105,17 @@ const std::vector<Command>& AllCommands() {
        "and the whole text the description. Annual notes become all-day events that\n"
        "repeat every year, from their day in the first year exported (29 February\n"
        "in leap years only). A day with the remind flag gets an alarm five days\n"
-       "before.\n"
+       "before; an annual note flagged in one year only gets, on its yearly event,\n"
+       "an alarm at that time of that year.\n"
        "\n"
-       "The events keep their UIDs from one export to the next (made from an\n"
-       "identifier of the profile, the date and the kind of note), so a calendar\n"
+       "The UIDs are made from the calendar identifier, the date and the kind of\n"
+       "note: ID-YYYYMMDD-dated@lumen-almanac.example and\n"
+       "ID-MMDD-annual@lumen-almanac.example. The identifier is 'notes' on every\n"
+       "machine unless one was given (or an earlier version stored one), so the\n"
+       "same note has the same UID on each of the user's machines, and a calendar\n"
        "that imports a newer export updates its events instead of doubling them.\n"
+       "To share notes with a machine that has another identifier, give that one\n"
+       "with --calendar-id.\n"
        "Texts are written in UTF-8.\n",
        RunExportICal, true},
       {"import ical", "FILE [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--dry-run]",

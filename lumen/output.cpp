@@ -2,6 +2,7 @@
 
 #include "orrery/notes/note_store.h"
 #include "orrery/quotes/quote_list.h"
+#include "platform/charset.h"
 
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ std::string VisibleControls(const std::string& text) {
 std::string TextFor(std::FILE* stream, const std::string& text) {
   const std::string plain = TerminalText(text);
   const int fd = fileno(stream);
-  return fd >= 0 && isatty(fd) ? VisibleControls(plain) : plain;
+  return Utf8ToAnsi(fd >= 0 && isatty(fd) ? VisibleControls(plain) : plain);
 }
 
 void PrintText(const std::string& text, std::FILE* stream) {

@@ -14,7 +14,8 @@ std::string StoredText(const std::string& text);
 // DEL becomes "^?" and a C1 character (U+0080..U+009F in UTF-8) becomes
 // U+FFFD.
 std::string VisibleControls(const std::string& text);
-// TerminalText(text), with VisibleControls applied when stream is a terminal.
+// TerminalText(text), with VisibleControls applied when stream is a
+// terminal, in the user's charset (the system's texts are UTF-8).
 std::string TextFor(std::FILE* stream, const std::string& text);
 // Writes TextFor(stream, text) and a line end unless it already ends in one.
 void PrintText(const std::string& text, std::FILE* stream = stdout);

@@ -72,10 +72,11 @@ size_t SequenceLength(const std::string& text, size_t i) {
 // Well-formed UTF-8 to charset, character by character: those the charset
 // lacks become '?'.
 std::string FromUtf8(const std::string& utf8, const std::string& charset) {
-  iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+  iconv_t cd = iconv_open((charset + "//TRANSLIT").c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(charset.c_str(), "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
   std::string out;
-  char buffer[16];
+  char buffer[64];
   size_t i = 0;
   while (i < utf8.size()) {
     const size_t len = SequenceLength(utf8, i);
@@ -96,51 +97,9 @@ std::string FromUtf8(const std::string& utf8, const std::string& charset) {
   return out;
 }
 
-}  // namespace
-
-std::string ValidUtf8(const std::string& text, const std::string& replacement) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t len = SequenceLength(text, i);
-    if (len == 0) {
-      out += replacement;
-      ++i;
-    } else {
-      out.append(text, i, len);
-      i += len;
-    }
-  }
-  return out;
-}
-
-std::string Utf16ToAnsi(const std::u16string& text) {
-  std::string utf8;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = '?';
-    }
-    AppendUtf8(utf8, c);
-  }
-  const std::string charset = UserCharset();
-  return IsUtf8(charset) ? utf8 : FromUtf8(utf8, charset);
-}
-
-std::string Utf8ToAnsi(const std::string& text) {
-  const std::string utf8 = ValidUtf8(text, "?");
-  const std::string charset = UserCharset();
-  return IsUtf8(charset) ? utf8 : FromUtf8(utf8, charset);
-}
-
-std::string AnsiToUtf8(const std::string& text) {
-  const std::string charset = UserCharset();
-  if (IsUtf8(charset)) return ValidUtf8(text);
+// text in charset to UTF-8; bytes that are no character of it become
+// U+FFFD.
+std::string ToUtf8(const std::string& text, const std::string& charset) {
   iconv_t cd = iconv_open("UTF-8", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return ValidUtf8(text);
   std::string out;
@@ -169,4 +128,69 @@ std::string AnsiToUtf8(const std::string& text) {
   out.append(buffer, sizeof buffer - outLeft);
   iconv_close(cd);
   return ValidUtf8(out);
+}
+
+}  // namespace
+
+std::string ValidUtf8(const std::string& text, const std::string& replacement) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t len = SequenceLength(text, i);
+    if (len == 0) {
+      out += replacement;
+      ++i;
+    } else {
+      out.append(text, i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+bool IsValidUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = SequenceLength(text, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+  std::string utf8;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = '?';
+    }
+    AppendUtf8(utf8, c);
+  }
+  return utf8;
+}
+
+std::string Utf8ToAnsi(const std::string& text) {
+  const std::string utf8 = ValidUtf8(text, "?");
+  const std::string charset = UserCharset();
+  return IsUtf8(charset) ? utf8 : FromUtf8(utf8, charset);
+}
+
+std::string AnsiToUtf8(const std::string& text) {
+  const std::string charset = UserCharset();
+  return IsUtf8(charset) ? ValidUtf8(text) : ToUtf8(text, charset);
+}
+
+std::string StoredTextToUtf8(const std::string& text) {
+  if (IsValidUtf8(text)) return text;
+  const std::string charset = UserCharset();
+  return ToUtf8(text, IsUtf8(charset) ? "WINDOWS-1252" : charset);
 }

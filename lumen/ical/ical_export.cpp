@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <libical/ical.h>
 #include <memory>
 
@@ -52,6 +53,24 @@ icalcomponent* NewEvent(const std::string& uid, icaltimetype stamp, icaltimetype
 }
 
 bool HasText(const std::string& text) { return !FirstLine(text).empty(); }
+
+// An alarm at local midnight five days before date, as a time in UTC.
+void AddAlarmBefore(icalcomponent* event, const CDateTime& date, const std::string& summary) {
+  std::tm tm{};
+  tm.tm_year = date.GetYear() - 1900;
+  tm.tm_mon = date.GetMonth() - 1;
+  tm.tm_mday = date.GetDay() - kRemindDays;
+  tm.tm_isdst = -1;
+  const std::time_t when = std::mktime(&tm);
+  if (when == static_cast<std::time_t>(-1)) return;
+  icalcomponent* alarm = icalcomponent_new_valarm();
+  icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+  icaltriggertype trigger = icaltriggertype_from_int(0);
+  trigger.time = icaltime_from_timet_with_zone(when, 0, icaltimezone_get_utc_timezone());
+  icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+  icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
+  icalcomponent_add_component(event, alarm);
+}
 
 }  // namespace
 
@@ -114,14 +133,12 @@ std::string WriteICalendar(const ICalExport& notes, const std::string& profileId
     icalcomponent_add_property(event, icalproperty_new_rrule(yearly));
     AddTexts(event, a.text, a.remind);
     icalcomponent_add_component(cal, event);
-    // The occurrences flagged in their year.
-    for (const CDateTime& date : notes.annualReminders) {
-      if (date.GetMonth() != a.month || date.GetDay() != a.day || date.GetYear() < year) continue;
-      icalcomponent* once = NewEvent(uid, dtstamp, DateValue(date));
-      icalcomponent_add_property(once, icalproperty_new_recurrenceid(DateValue(date)));
-      AddTexts(once, a.text, true);
-      icalcomponent_add_component(cal, once);
-    }
+    // A year's own flag: an alarm at a fixed time five days before that
+    // year's day, on the yearly event itself, which every calendar shows as
+    // one event.
+    for (const CDateTime& date : notes.annualReminders)
+      if (date.GetMonth() == a.month && date.GetDay() == a.day && date.GetYear() >= year)
+        AddAlarmBefore(event, date, FirstLine(NoteToICalText(a.text)));
   }
   for (const ICalExport::Dated& d : notes.dated) {
     icalcomponent* event = NewEvent(DatedUid(profileId, d.date), dtstamp, DateValue(d.date));

@@ -13,7 +13,7 @@
 struct ICalExport {
   struct Dated {
     CDateTime date;
-    std::string text;  // the user's charset, CR LF
+    std::string text;  // UTF-8, CR LF
     bool remind = false;
   };
   struct Annual {

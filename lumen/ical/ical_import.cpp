@@ -148,14 +148,15 @@ long long KeyOf(const icaltimetype& t) { return Zoned(t) ? ZonedTime(t) : Wall(t
 constexpr long long kRemindAhead = 12 * 3600;
 
 // An alarm at least 12 hours before the start, the end's alarms counted
-// from the end.
-bool RemindsInAdvance(icalcomponent* event, std::time_t start, std::time_t end) {
+// from the end; alarms at a fixed time only when absolute is set.
+bool RemindsInAdvance(icalcomponent* event, std::time_t start, std::time_t end, bool absolute) {
   for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT);
        alarm; alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
     icalproperty* prop = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
     if (!prop) continue;
     const icaltriggertype trigger = icalproperty_get_trigger(prop);
     if (!icaltime_is_null_time(trigger.time)) {
+      if (!absolute) continue;
       if (!CDateTime(trigger.time.year, trigger.time.month, trigger.time.day).IsValid()) continue;
       if (MomentOf(trigger.time).when <= start - kRemindAhead) return true;
       continue;
@@ -166,6 +167,22 @@ bool RemindsInAdvance(icalcomponent* event, std::time_t start, std::time_t end) 
     if ((fromEnd ? end : start) + offset <= start - kRemindAhead) return true;
   }
   return false;
+}
+
+// The instants of the alarms at a fixed time.
+std::vector<std::time_t> FixedAlarms(icalcomponent* event) {
+  std::vector<std::time_t> times;
+  for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT);
+       alarm; alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+    icalproperty* prop = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    if (!prop) continue;
+    const icaltriggertype trigger = icalproperty_get_trigger(prop);
+    if (icaltime_is_null_time(trigger.time) ||
+        !CDateTime(trigger.time.year, trigger.time.month, trigger.time.day).IsValid())
+      continue;
+    times.push_back(MomentOf(trigger.time).when);
+  }
+  return times;
 }
 
 // The lines of text, each on a line of its own indented under the first.
@@ -206,8 +223,7 @@ std::string AllDayText(const std::string& summary, const std::string& descriptio
 std::string TimedText(const CDateTime& start, long long seconds, const std::string& summary,
                       const std::string& description, const std::string& location) {
   std::string text = start.Format("%H:%M");
-  // An en dash, or where the user's charset lacks one a hyphen.
-  const std::string dash = Utf8ToAnsi("\xE2\x80\x93") == "?" ? "-" : "\xE2\x80\x93";
+  const std::string dash = "\xE2\x80\x93";  // an en dash
   if (seconds > 0 && seconds < kSecondsPerDay)
     text += dash + (start + CDateTimeSpan(0, 0, 0, static_cast<int>(seconds))).Format("%H:%M");
   const std::string title = FirstLine(summary);
@@ -269,10 +285,10 @@ public:
         Zoned(start) || Zoned(end) || icaltime_is_null_time(end)
             ? (icaltime_is_null_time(end) ? 0 : MomentOf(end).when - first.when)
             : Wall(end) - Wall(start);
-    const bool remind = RemindsInAdvance(event, first.when, first.when + length);
-
     const bool repeats = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) ||
                          icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+    // An alarm at a fixed time reminds of one occurrence, not of all.
+    const bool remind = RemindsInAdvance(event, first.when, first.when + length, !repeats);
     if (repeats && YearlyOrWhyNot(event, start).empty())
       return Annual(event, start, length, remind);
     if (repeats) return Series(event, start, length, remind);
@@ -309,7 +325,7 @@ public:
                                  : Zoned(start) || Zoned(end) ? MomentOf(end).when - first.when
                                                               : Wall(end) - Wall(start);
         if (first.local.GetDate() < m_window.from || first.local.GetDate() > m_window.to) continue;
-        One(start, length, RemindsInAdvance(event, first.when, first.when + length));
+        One(start, length, RemindsInAdvance(event, first.when, first.when + length, true));
         continue;
       }
       const icaltimetype id = icalcomponent_get_recurrenceid(event);
@@ -322,7 +338,7 @@ public:
         continue;
       }
       const Moment first = MomentOf(start);
-      if (RemindsInAdvance(event, first.when, first.when + kSecondsPerDay))
+      if (RemindsInAdvance(event, first.when, first.when + kSecondsPerDay, true))
         m_out->flags.push_back({false, DateOf(start), m_event});
     }
   }
@@ -450,6 +466,21 @@ private:
     }
     AddLine(true, day, text);
     if (remind) m_out->flags.push_back({true, day, m_event});
+    // An alarm at a fixed time flags the occurrence it comes before.
+    for (const std::time_t alarm : FixedAlarms(event)) {
+      std::tm tm{};
+      if (!localtime_r(&alarm, &tm)) continue;
+      for (int year = std::max(tm.tm_year + 1900, start.year), last = year + 8; year <= last;
+           ++year) {
+        icaltimetype t = start;
+        t.year = year;
+        if (!DateOf(t).IsValid()) continue;
+        const Moment m = MomentOf(t);
+        if (!m.local.IsValid() || m.when - alarm < kRemindAhead) continue;
+        m_out->flags.push_back({false, m.local.GetDate(), m_event});
+        break;
+      }
+    }
     m_annual[Utf8(icalcomponent_get_uid(event))] = {start.month, start.day, text};
   }
 
@@ -559,7 +590,15 @@ private:
                   " occurrences the import takes of one file");
     m_total += lines;
     m_expanded.insert(uid);
-    for (const auto& [key, t] : found) One(t, length, remind);
+    // An alarm at a fixed time flags the first occurrence after it.
+    std::set<long long> fixed;
+    for (const std::time_t alarm : FixedAlarms(event))
+      for (const auto& [key, t] : found)
+        if (MomentOf(t).when - alarm >= kRemindAhead) {
+          fixed.insert(key);
+          break;
+        }
+    for (const auto& [key, t] : found) One(t, length, remind || fixed.count(key));
     m_out->series.push_back({m_summary, m_when, found.size()});
   }
 

@@ -16,7 +16,7 @@ struct ICalImport {
     bool annual = false;
     // The day; an annual line's month and day lie in a leap year.
     CDateTime date;
-    std::string text;           // the user's charset, CR LF
+    std::string text;           // UTF-8, CR LF
     size_t event = 0;           // the event's number in the file, from 0
     std::string summary, when;  // the event's, as in Skipped
   };

@@ -3,7 +3,7 @@
 #include "platform/charset.h"
 
 std::string NoteToICalText(const std::string& note) {
-  const std::string utf8 = AnsiToUtf8(note);
+  const std::string utf8 = ValidUtf8(note);
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
@@ -21,7 +21,7 @@ std::string NoteToICalText(const std::string& note) {
 }
 
 std::string ICalTextToNote(const std::string& text) {
-  const std::string ansi = Utf8ToAnsi(text);
+  const std::string ansi = ValidUtf8(text);
   std::string out;
   out.reserve(ansi.size());
   for (size_t i = 0; i < ansi.size(); ++i) {

@@ -1,5 +1,5 @@
-// Texts between the notes (the user's charset, CR LF line breaks) and
-// iCalendar values (UTF-8, LF).
+// Texts between the notes (UTF-8, CR LF line breaks) and iCalendar values
+// (UTF-8, LF).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,8 @@
 // or a lone CR or LF) one LF, and control characters other than tab, which
 // the format does not allow, as U+FFFD.
 std::string NoteToICalText(const std::string& note);
-// An iCalendar text value as a note: the user's charset, line breaks CR LF.
+// An iCalendar text value as a note: line breaks CR LF, bytes that are not
+// UTF-8 as U+FFFD.
 std::string ICalTextToNote(const std::string& text);
 // The first line of text that is not blank, without the blanks around it.
 std::string FirstLine(const std::string& text);

@@ -259,6 +259,7 @@ int SalvageNotesFile(const std::string& path, CUseNote& notes, std::string* erro
     for (; months < 12; ++months) {
       CMonth month;
       month.Serialize(ar);
+      CUseNote::ReadStoredTexts(month);
       notes.SetMonthRecord(months, month);
     }
   } catch (const CFileException& e) {

@@ -1,6 +1,7 @@
 #include "orrery/notes/use_note.h"
 
 #include "orrery/notes/line_merge.h"
+#include "platform/charset.h"
 
 namespace {
 
@@ -94,8 +95,18 @@ bool CUseNote::SameDays(const CUseNote& other) const {
   return true;
 }
 
+void CUseNote::ReadStoredTexts(CMonth& month) {
+  for (int day = 1; day <= CMonth::kDays; ++day) {
+    const std::string text = month.GetDayText(day);
+    if (!IsValidUtf8(text)) month.SetDayText(day, StoredTextToUtf8(text));
+  }
+}
+
 void CUseNote::Serialize(CArchive& ar) {
-  for (CMonth& month : m_months) month.Serialize(ar);
+  for (CMonth& month : m_months) {
+    month.Serialize(ar);
+    if (ar.IsLoading()) ReadStoredTexts(month);
+  }
   if (ar.IsLoading())
     for (int m = 0; m < 12; ++m) m_stored[m] = m_months[m];
   m_unsaved = false;

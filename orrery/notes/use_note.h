@@ -66,8 +66,14 @@ public:
   // Whether the months hold the same texts and values as other's.
   bool SameDays(const CUseNote& other) const;
 
+  // A month's texts as read from a file, in UTF-8.
+  static void ReadStoredTexts(CMonth& month);
+
   // The twelve months in order, nothing before or after them. Loading makes
-  // them what was last read. Throws the archive's and the file's errors.
+  // them what was last read, each text in UTF-8 (StoredTextToUtf8: a text
+  // an older program wrote in an 8-bit code page is converted, and written
+  // back in UTF-8 when its file is next saved). Throws the archive's and
+  // the file's errors.
   virtual void Serialize(CArchive& ar);
 
 private:

@@ -3,11 +3,11 @@
 #include <QTextDocument>
 
 QString ToQ(const std::string& text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string FromQ(const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
+  const QByteArray bytes = text.toUtf8();
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 

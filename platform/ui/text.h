@@ -1,4 +1,4 @@
-// Texts between the 8-bit strings of the core (user's charset, CR LF line
+// Texts between the 8-bit strings of the core (UTF-8, CR LF line
 // breaks) and Qt's strings (UTF-16, LF line breaks).
 #pragma once
 
@@ -8,7 +8,7 @@ class QTextDocument;
 
 #include <string>
 
-// 8-bit text in the user's charset to a QString; CR LF stays as it is.
+// UTF-8 text to a QString; CR LF stays as it is.
 QString ToQ(const std::string& text);
 std::string FromQ(const QString& text);
 

@@ -117,7 +117,7 @@ TEST(ArchiveString, RejectsTruncatedAndImpossibleLengths) {
       CArchiveException::genericException);
 }
 
-TEST(ArchiveString, WideTextFollowsTheLocaleCharset) {
+TEST(ArchiveString, WideTextComesBackInUtf8WhateverTheLocale) {
   TempDir dir;
   const std::string latin1 = CompileLocale(dir.path(), "de_DE", "ISO-8859-1");
   setenv("LC_ALL", latin1.c_str(), 1);
@@ -125,7 +125,7 @@ TEST(ArchiveString, WideTextFollowsTheLocaleCharset) {
   Load(dir, Bytes({0xFF, 0xFE, 0xFF, 0x04, 'T', 0, 0xFC, 0, 'r', 0, 0xAC, 0x20}),
        [&](CArchive& ar) { back = ReadArchiveString(ar); });
   unsetenv("LC_ALL");
-  EXPECT_EQ(back, "T\xFCr?");  // the euro sign is not in Latin-1
+  EXPECT_EQ(back, "T\xC3\xBCr\xE2\x82\xAC");
 }
 
 TEST(Month, EmptyRecordIs155ZeroBytesAndRoundTrips) {

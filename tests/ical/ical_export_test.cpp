@@ -18,7 +18,7 @@ struct Event {
   bool once = false;  // a changed occurrence (RECURRENCE-ID)
   std::string summary;
   std::string description;
-  std::string trigger;  // of the alarm, "" without one
+  std::string trigger;  // of the alarms, "" without one: "-P5D", "20270308T230000Z"
 };
 
 // The events of an exported file as libical reads it back, by UID (and
@@ -46,10 +46,14 @@ std::multimap<std::string, Event> ReadBack(const std::string& text) {
     ev.once = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) != nullptr;
     ev.summary = icalcomponent_get_summary(e);
     ev.description = icalcomponent_get_description(e);
-    if (icalcomponent* alarm = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT)) {
+    for (icalcomponent* alarm = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT); alarm;
+         alarm = icalcomponent_get_next_component(e, ICAL_VALARM_COMPONENT)) {
       const icaltriggertype t =
           icalproperty_get_trigger(icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY));
-      ev.trigger = icaldurationtype_as_ical_string(t.duration);
+      ev.trigger +=
+          (ev.trigger.empty() ? "" : ",") +
+          std::string(icaltime_is_null_time(t.time) ? icaldurationtype_as_ical_string(t.duration)
+                                                    : icaltime_as_ical_string(t.time));
     }
     events.emplace(icalcomponent_get_uid(e), ev);
   }
@@ -62,6 +66,7 @@ std::string Date(const icaltimetype& t) {
 }
 
 TEST(ICalExport, EachKindOfNoteBecomesItsEvent) {
+  ScopedTz berlin("Europe/Berlin");
   ICalExport notes;
   notes.firstYear = 2026;
   notes.dated.push_back(
@@ -69,7 +74,10 @@ TEST(ICalExport, EachKindOfNoteBecomesItsEvent) {
   notes.dated.push_back({CDateTime(2027, 1, 2), "\r\nQuiet day", false});
   notes.annual.push_back({3, 14, "Anna's birthday", true});
   notes.annual.push_back({2, 29, "Leap day", false});
+  notes.annual.push_back({5, 1, "Ben's birthday", false});
   notes.annualReminders.push_back(CDateTime(2027, 3, 14));
+  notes.annualReminders.push_back(CDateTime(2027, 5, 1));
+  notes.annualReminders.push_back(CDateTime(2028, 5, 1));
 
   const auto events = ReadBack(WriteICalendar(notes, kProfile, "-//Test//EN", 1797120000));
   ASSERT_EQ(events.size(), 5u);
@@ -89,18 +97,16 @@ TEST(ICalExport, EachKindOfNoteBecomesItsEvent) {
 
   // Annual notes repeat yearly from the first year exported; 29 February
   // from the first leap year, so that it falls in leap years only.
-  auto [birthday, end] = events.equal_range(AnnualUid(kProfile, 3, 14));
-  ASSERT_EQ(std::distance(birthday, end), 2);
-  const Event& master = birthday->second.once ? std::next(birthday)->second : birthday->second;
-  const Event& flagged = birthday->second.once ? birthday->second : std::next(birthday)->second;
-  EXPECT_TRUE(master.yearly);
-  EXPECT_EQ(Date(master.start), "20260314");
-  EXPECT_EQ(master.trigger, "-P5D");
-  // The reminder flagged in 2027 alone is that year's occurrence.
-  EXPECT_FALSE(flagged.yearly);
-  EXPECT_EQ(Date(flagged.start), "20270314");
-  EXPECT_EQ(flagged.summary, "Anna's birthday");
-  EXPECT_EQ(flagged.trigger, "-P5D");
+  // A flag of one year is an alarm at that year's midnight five days
+  // before, on the yearly event: no second event for that occurrence.
+  ASSERT_EQ(events.count(AnnualUid(kProfile, 3, 14)), 1u);
+  const Event& birthday = events.find(AnnualUid(kProfile, 3, 14))->second;
+  EXPECT_TRUE(birthday.yearly);
+  EXPECT_FALSE(birthday.once);
+  EXPECT_EQ(Date(birthday.start), "20260314");
+  EXPECT_EQ(birthday.trigger, "-P5D,20270308T230000Z");
+  const Event& ben = events.find(AnnualUid(kProfile, 5, 1))->second;
+  EXPECT_EQ(ben.trigger, "20270425T220000Z,20280425T220000Z");
 
   const Event& leap = events.find(AnnualUid(kProfile, 2, 29))->second;
   EXPECT_TRUE(leap.yearly);
@@ -132,7 +138,7 @@ TEST(ICalExport, LinesAreFoldedAt75OctetsBetweenCharacters) {
   EXPECT_EQ(events.begin()->second.description, text);
 }
 
-TEST(ICalExport, TextsComeFromTheUsersCharset) {
+TEST(ICalExport, TextsStayUtf8WhateverTheLocale) {
   // Escaping and line breaks.
   EXPECT_EQ(NoteToICalText("a\r\nb\rc\nd\te"), "a\nb\nc\nd\te");
   EXPECT_EQ(NoteToICalText("bell\x07 esc\x1B del\x7F"),
@@ -143,14 +149,14 @@ TEST(ICalExport, TextsComeFromTheUsersCharset) {
   const std::string latin1 = CompileLocale(dir.path(), "de_DE", "ISO-8859-1");
   if (latin1.empty()) GTEST_SKIP() << "localedef is missing";
   setenv("LC_ALL", latin1.c_str(), 1);
-  const std::string out = NoteToICalText("Caf\xE9\r\nM\xFCller");
+  const std::string out = NoteToICalText("Caf\xC3\xA9\r\nM\xC3\xBCller \xE2\x82\xAC");
   const std::string back = ICalTextToNote("Caf\xC3\xA9\nM\xC3\xBCller \xE2\x82\xAC \xFF");
   unsetenv("LC_ALL");
-  EXPECT_EQ(out, "Caf\xC3\xA9\nM\xC3\xBCller");
-  EXPECT_EQ(back, "Caf\xE9\r\nM\xFCller ? ?");  // no euro sign in Latin-1; 0xFF is no UTF-8
+  EXPECT_EQ(out, "Caf\xC3\xA9\nM\xC3\xBCller \xE2\x82\xAC");
+  EXPECT_EQ(back, "Caf\xC3\xA9\r\nM\xC3\xBCller \xE2\x82\xAC \xEF\xBF\xBD");
 }
 
-TEST(ICalExport, UidsAreStablePerProfileDateAndKind) {
+TEST(ICalExport, UidsAreStablePerCalendarDateAndKind) {
   const std::string dated = DatedUid(kProfile, CDateTime(2026, 12, 24));
   EXPECT_EQ(dated, std::string(kProfile) + "-20261224-dated@lumen-almanac.example");
   EXPECT_EQ(DatedUid(kProfile, CDateTime(2026, 12, 24)), dated);

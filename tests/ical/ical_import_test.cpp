@@ -210,6 +210,18 @@ TEST(ICalImport, EventsOfEveryShape) {
                 "ACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20260702T090000Z\r\nEND:VALARM\r\n"
                 "END:VEVENT\r\n",
        {"dated 2026-07-04 Party", "flag dated 2026-07-04"}},
+      {"yearly with alarms at fixed times: the occurrences they come before",
+       allDay + "DTSTART;VALUE=DATE:20260314\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20270309T000000Z\r\n"
+                "END:VALARM\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+                "TRIGGER;VALUE=DATE-TIME:20280314T000000Z\r\nEND:VALARM\r\nEND:VEVENT\r\n",
+       {"annual 03-14 Anna", "flag dated 2027-03-14", "flag dated 2029-03-14"}},
+      {"weekly with an alarm at a fixed time: the one occurrence after it",
+       allDay + "DTSTART;VALUE=DATE:20260706\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:Gym\r\n"
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20260712T000000Z\r\n"
+                "END:VALARM\r\nEND:VEVENT\r\n",
+       {"dated 2026-07-06 Gym", "dated 2026-07-13 Gym", "dated 2026-07-20 Gym",
+        "flag dated 2026-07-13", "series 2026-07-06 Gym: 3"}},
       {"an unknown zone",
        allDay + "DTSTART;TZID=Mars/Olympus:20260704T200000\r\nSUMMARY:Landing\r\nEND:VEVENT\r\n",
        {"skip 2026-07-04 20:00 Landing: names the unknown time zone 'Mars/Olympus'"}},
@@ -285,7 +297,7 @@ TEST(ICalImport, ChangedOccurrencesOfYearlyEvents) {
                 "skip 2027-03-14 Anna: changes one occurrence of a repeating event"}));
 }
 
-TEST(ICalImport, EndTimesInACharsetWithoutTheEnDash) {
+TEST(ICalImport, TextsStayUtf8UnderALatin1Locale) {
   TempDir dir;
   const std::string latin1 = CompileLocale(dir.path(), "de_DE", "ISO-8859-1");
   if (latin1.empty()) GTEST_SKIP() << "localedef is missing";
@@ -294,8 +306,9 @@ TEST(ICalImport, EndTimesInACharsetWithoutTheEnDash) {
       "BEGIN:VEVENT\r\nUID:z\r\nDTSTART:20260704T140000\r\nDTEND:20260704T150000\r\n"
       "SUMMARY:Zahnarzt\r\nLOCATION:M\xC3\xBCnchen\r\nEND:VEVENT\r\n");
   unsetenv("LC_ALL");
-  EXPECT_EQ(read,
-            (std::vector<std::string>{"dated 2026-07-04 14:00-15:00 Zahnarzt\r\n  M\xFCnchen"}));
+  EXPECT_EQ(
+      read,
+      (std::vector<std::string>{"dated 2026-07-04 14:00\u201315:00 Zahnarzt\r\n  M\xC3\xBCnchen"}));
 }
 
 TEST(ICalImport, WhatIsNoCalendarIsRefused) {

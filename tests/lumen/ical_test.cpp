@@ -2,6 +2,7 @@
 
 #include "orrery/notes/notes_folder.h"
 #include "tests/support/locale_env.h"
+#include "tests/support/temp_dir.h"
 #include "platform/file.h"
 
 #include <cstdio>
@@ -42,6 +43,7 @@ std::set<std::string> Uids(const std::vector<std::string>& events) {
 }
 
 TEST(LumenICal, NotesOfTwoYearsComeBackFromTheirExport) {
+  ScopedTz berlin("Europe/Berlin");
   LumenSandbox box;
   UseNotesFolder(box);
   const std::vector<std::vector<std::string>> notes = {
@@ -65,16 +67,29 @@ TEST(LumenICal, NotesOfTwoYearsComeBackFromTheirExport) {
   EXPECT_EQ(r.out,
             "Exported 3 dated notes and 3 annual notes from 2026-01-01 to 2027-12-31 into '" +
                 file + "'.\n");
+  // One event a note: the birthday flagged in 2027 alone has that year's
+  // alarm on its yearly event.
+  // UIDs of the calendar identifier every machine shares.
   const std::vector<std::string> events = ReadWithPython(file);
-  ASSERT_EQ(events.size(), 7u);  // with the birthday flagged in 2027 alone
-  const std::string id = events[0].substr(0, 32);
-  EXPECT_EQ(events[0], id + "-0229-annual@lumen-almanac.example|2028-02-29|FREQ=YEARLY||"
-                            "Leap day|Leap day|");
-  EXPECT_EQ(events[6], id +
-                           "-20270701-dated@lumen-almanac.example|2027-07-01|||Hike to the "
-                           "Zugspitze with Jürgen, Müller and Søren: an early start, sandwiches, "
-                           "water, sun cream.|Hike to the Zugspitze with Jürgen, Müller and Søren: "
-                           "an early start, sandwiches, water, sun cream.\\n\\nBack by six.|");
+  const std::string d = "@lumen-almanac.example|";
+  EXPECT_EQ(
+      events,
+      (std::vector<std::string>{
+          "notes-0229-annual" + d + "2028-02-29|FREQ=YEARLY||Leap day|Leap day|",
+          "notes-0314-annual" + d +
+              "2026-03-14|FREQ=YEARLY||Anna's birthday|Anna's birthday|-5 days, 0:00:00,"
+              "2027-03-08 23:00:00+00:00",
+          "notes-1224-annual" + d +
+              "2026-12-24|FREQ=YEARLY||Christmas Eve|Christmas Eve|"
+              "-5 days, 0:00:00",
+          "notes-20260105-dated" + d + "2026-01-05|||Dentist|Dentist\\nat nine|-5 days, 0:00:00",
+          "notes-20261224-dated" + d +
+              "2026-12-24|||Buy a tree; lights, too|Buy a tree; lights, too|-5 days, 0:00:00",
+          "notes-20270701-dated" + d +
+              "2027-07-01|||Hike to the Zugspitze with Jürgen, Müller and Søren: an early start, "
+              "sandwiches, water, sun cream.|Hike to the Zugspitze with Jürgen, Müller and Søren: "
+              "an early start, sandwiches, water, sun cream.\\n\\nBack by six.|",
+      }));
 
   // The UIDs stay; standard output is the default, and '-'.
   r = box.Run({"export", "ical"});
@@ -109,6 +124,44 @@ TEST(LumenICal, NotesOfTwoYearsComeBackFromTheirExport) {
   r = box.Run({"import", "ical", file});
   Expect(r);
   EXPECT_EQ(r.out, "0 notes and 0 remind flags added, 6 already there, 0 events skipped.\n");
+}
+
+TEST(LumenICal, NotesAreUtf8WhateverTheLocale) {
+  TempDir locales;
+  const std::string latin1 = CompileLocale(locales.path(), "de_DE", "ISO-8859-1");
+  if (latin1.empty()) GTEST_SKIP() << "localedef is missing";
+  LumenSandbox box;
+  UseNotesFolder(box);
+  // Typed on a Latin-1 terminal, stored and exported in UTF-8, shown back in
+  // Latin-1 (the en dash as its nearest Latin-1 spelling).
+  box.SetLocale(latin1);
+  Expect(box.Run({"notes", "set", "--date", "2026-12-14", "--dated", "Caf\xE9 \xE0 deux"}));
+  const RunResult shown = box.Run({"notes", "--date", "2026-12-14"});
+  box.SetLocale("C.UTF-8");
+  EXPECT_EQ(shown.out,
+            "Notes for 2026-12-14\nDated:\n  Caf\xE9 \xE0 deux\nAnnual:\n  (none)\nRemind: 0\n");
+  const std::string year = box.notesDir() + "/Year2026.scd";
+  EXPECT_NE(ReadFileBytes(year).find("Caf\xC3\xA9 \xC3\xA0 deux"), std::string::npos);
+  Expect(box.Run({"export", "ical", box.file("notes.ics")}));
+  EXPECT_EQ(ReadWithPython(box.file("notes.ics")),
+            (std::vector<std::string>{"notes-20261214-dated@lumen-almanac.example|2026-12-14|||"
+                                      "Caf\xC3\xA9 \xC3\xA0 deux|Caf\xC3\xA9 \xC3\xA0 deux|"}));
+
+  // A day an older program wrote in a Western code page reads as it meant.
+  std::string bytes = ReadFileBytes(year);
+  bytes.replace(bytes.find("Caf\xC3\xA9 \xC3\xA0"), 8,
+                "\x93"
+                "Caf\xE9\x94 \xE0");
+  WriteFileBytes(year, bytes);
+  EXPECT_EQ(box.Run({"notes", "--date", "2026-12-14"}).out,
+            "Notes for 2026-12-14\nDated:\n  \xE2\x80\x9C"
+            "Caf\xC3\xA9\xE2\x80\x9D \xC3\xA0 deux\n"
+            "Annual:\n  (none)\nRemind: 0\n");
+  // Saved again, the day is UTF-8.
+  Expect(box.Run({"notes", "set", "--date", "2026-12-14", "--remind", "1"}));
+  EXPECT_NE(ReadFileBytes(year).find("\xE2\x80\x9C"
+                                     "Caf\xC3\xA9\xE2\x80\x9D \xC3\xA0 deux"),
+            std::string::npos);
 }
 
 TEST(LumenICal, AnotherProgramsCalendarImportedTwice) {

@@ -57,7 +57,7 @@ void LumenSandbox::ExecLumen(const std::vector<std::string>& args) const {
   setenv("LUMEN_REGISTRY_DIR", m_dir.file("registry").c_str(), 1);
   setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
   setenv("XDG_DATA_HOME", m_dir.file("data").c_str(), 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("LC_ALL", m_locale.c_str(), 1);
   std::vector<char*> argv{const_cast<char*>(LUMEN_BIN)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -33,10 +33,13 @@ public:
   void Import(const std::string& regText) const;
   std::string file(const std::string& name) const { return m_dir.file(name); }
   const std::string& notesDir() const { return m_notes; }
+  // The locale lumen runs in (LC_ALL); C.UTF-8 unless set.
+  void SetLocale(const std::string& locale) { m_locale = locale; }
 
 private:
   // In a child: the sandbox's environment, then lumen with args.
   [[noreturn]] void ExecLumen(const std::vector<std::string>& args) const;
   TempDir m_dir;
   std::string m_notes;
+  std::string m_locale = "C.UTF-8";
 };

@@ -42,7 +42,38 @@ TEST(Charset, TextsOfALatin1LocaleAndUtf8) {
   unsetenv("LC_ALL");
   unsetenv("LC_CTYPE");
   EXPECT_EQ(utf8, "Caf\xC3\xA9 M\xC3\xBCller \xC2\xA4");
-  EXPECT_EQ(ansi, "Caf\xE9 ? ?");  // no euro sign in Latin-1; a cut-off character
+  EXPECT_EQ(ansi, "Caf\xE9 EUR ?");  // the euro sign spelt out; a cut-off character
+}
+
+TEST(Charset, StoredTextsAreUtf8OrAnOlderCodePage) {
+  TempDir dir;
+  const std::string latin1 = CompileLocale(dir.path(), "de_DE", "ISO-8859-1");
+  if (latin1.empty()) GTEST_SKIP() << "localedef is missing";
+  struct Case {
+    const char* locale;  // nullptr: C (UTF-8)
+    std::string stored, read;
+  } cases[] = {
+      // UTF-8 stays as it is, whatever the locale.
+      {nullptr, "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+      {latin1.c_str(), "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+      // An older file: Windows-1252 under a UTF-8 locale, with its euro sign
+      // and quotes; its five unassigned bytes are U+FFFD.
+      {nullptr, "Caf\xE9 \x80 \x93x\x94 \x81",
+       "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D \xEF\xBF\xBD"},
+      // Under an 8-bit locale, that locale's charset.
+      {latin1.c_str(), "Caf\xE9 \xA4", "Caf\xC3\xA9 \xC2\xA4"},
+  };
+  for (const Case& c : cases) {
+    if (c.locale)
+      setenv("LC_ALL", c.locale, 1);
+    else
+      setenv("LC_ALL", "C", 1);
+    const std::string read = StoredTextToUtf8(c.stored);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(read, c.read) << c.stored;
+  }
+  EXPECT_EQ(Utf16ToUtf8(u"T\u00FCr \u20AC \U0001F319 \xD800"),
+            "T\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x8C\x99 ?");
 }
 
 }  // namespace

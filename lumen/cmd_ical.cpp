@@ -5,6 +5,8 @@
 #include "lumen/ical/ical_export.h"
 #include "lumen/ical/ical_import.h"
 #include "lumen/ical/ical_text.h"
+#include "lumen/ical/import_plan.h"
+#include "lumen/import_state_file.h"
 #include "lumen/output.h"
 #include "lumen/store_access.h"
 #include "orrery/notes/use_note.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -72,6 +75,34 @@ std::string Shown(const std::string& note) {
 
 const char* Plural(size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
+// "annual MM-DD" or "YYYY-MM-DD", for the lists of changes.
+std::string DayName(const ImportDay& day) {
+  return day.annual ? "annual " + day.date.Format("%m-%d") : day.date.Format("%Y-%m-%d");
+}
+
+void PrintChanges(const char* heading, const std::vector<ImportPlan::Change>& changes) {
+  if (changes.empty()) return;
+  std::printf("%s\n", heading);
+  for (const ImportPlan::Change& c : changes) {
+    std::printf("  %s: %s\n", DayName(c.day).c_str(), Shown(c.text).c_str());
+    if (c.by.empty()) continue;
+    // Its later lines under its first.
+    std::string by = Shown(c.by);
+    for (size_t at = by.find("\n    "); at != std::string::npos; at = by.find("\n    ", at + 8))
+      by.replace(at, 5, "\n       ");
+    std::printf("    by %s\n", by.c_str());
+  }
+}
+
+// What names the file in the import records: its absolute path, or "-".
+std::string SourceName(const std::string& file) {
+  if (file == "-") return file;
+  char* resolved = realpath(file.c_str(), nullptr);
+  const std::string name = resolved ? resolved : file;
+  std::free(resolved);
+  return name;
+}
+
 }  // namespace
 
 int RunExportICal(const CommandArgs& argv) {
@@ -119,7 +150,8 @@ int RunExportICal(const CommandArgs& argv) {
 }
 
 int RunImportICal(const CommandArgs& argv) {
-  const Args args(argv, {{"--dry-run", false}, {"--from", true}, {"--to", true}}, 1, 1);
+  const Args args(
+      argv, {{"--dry-run", false}, {"--replace", false}, {"--from", true}, {"--to", true}}, 1, 1);
   const bool dryRun = args.Has("--dry-run");
   const std::string& file = args.Positional()[0];
   ICalWindow window = DefaultICalWindow();
@@ -134,109 +166,82 @@ int RunImportICal(const CommandArgs& argv) {
   CNoteStore store;
   const CDateTime today = CDateTime::GetCurrentTime().GetDate();
   MoveTo(store, today);
-  // "annual MM-DD" or "YYYY-MM-DD", for the list of changes.
-  auto day = [](bool annual, const CDateTime& date) {
-    return annual ? "annual " + date.Format("%m-%d") : date.Format("%Y-%m-%d");
-  };
   // Annual notes go on their day in this year (29 February in a leap year).
-  auto annualDay = [&](const CDateTime& date) {
-    const CDateTime here(today.GetYear(), date.GetMonth(), date.GetDay());
-    return here.IsValid() ? here : date;
+  auto storeDate = [&](const ImportDay& d) {
+    if (!d.annual) return d.date;
+    const CDateTime here(today.GetYear(), d.date.GetMonth(), d.date.GetDay());
+    return here.IsValid() ? here : d.date;
   };
-  // The annual lines first, then the dated ones a year at a time.
-  std::vector<const ICalImport::Line*> annualLines;
-  std::map<int, std::vector<const ICalImport::Line*>> yearLines;
-  for (const ICalImport::Line& line : content.lines)
-    (line.annual ? annualLines : yearLines[line.date.GetYear()]).push_back(&line);
+  auto read = [&](const ImportDay& d) {
+    store.SetDate(storeDate(d));
+    return d.annual ? store.GetAnnualText() : store.GetDatedText();
+  };
+  std::string stateProblem;
+  const std::vector<ImportRecord> records = ReadImportRecords(store.GetDirectory(), &stateProblem);
+  if (!stateProblem.empty())
+    PrintText("lumen import ical: " + stateProblem +
+                  "; lines of earlier imports are neither replaced nor removed",
+              stderr);
 
-  // Each day's text is read once and grows in memory. An event whose line
-  // would make a day's text too long adds nothing anywhere: the lines are
-  // planned again without it until every line fits.
-  using DayKey = std::pair<bool, CDateTime>;  // annual, the store's date
-  struct Plan {
-    std::map<DayKey, NoteLines> days;
-    std::map<size_t, const ICalImport::Line*> tooLong;  // event: its line that did not fit
-    std::string annualChanges;
-    std::map<int, std::string> yearChanges;
-    size_t added = 0, present = 0;
-  };
-  std::map<size_t, const ICalImport::Line*> left;  // events left out
-  auto plan = [&](Plan& p) {
-    auto add = [&](const ICalImport::Line& line, std::string& changes) {
-      if (left.count(line.event)) return;
-      const DayKey key(line.annual, line.annual ? annualDay(line.date) : line.date);
-      auto at = p.days.find(key);
-      if (at == p.days.end()) {
-        store.SetDate(key.second);
-        at =
-            p.days.emplace(key, NoteLines(key.first ? store.GetAnnualText() : store.GetDatedText()))
-                .first;
-      }
-      switch (at->second.Append(line.text, kMaxNoteLength)) {
-        case NoteLines::Result::kAdded:
-          ++p.added;
-          changes += "  " + day(line.annual, line.date) + ": " + Shown(line.text) + "\n";
-          break;
-        case NoteLines::Result::kPresent:
-          ++p.present;
-          break;
-        case NoteLines::Result::kTooLong:
-          p.tooLong.emplace(line.event, &line);
-          break;
-      }
-    };
-    for (const ICalImport::Line* line : annualLines) add(*line, p.annualChanges);
-    for (const auto& [year, lines] : yearLines)
-      for (const ICalImport::Line* line : lines) add(*line, p.yearChanges[year]);
-  };
-  Plan planned;
-  for (plan(planned); !planned.tooLong.empty(); plan(planned)) {
-    left.insert(planned.tooLong.begin(), planned.tooLong.end());
-    planned = Plan();
+  // An event whose line would make a day's text too long changes nothing:
+  // the import is planned again without it until every line fits.
+  ImportPlanOptions options;
+  options.source = SourceName(file);
+  options.replace = args.Has("--replace");
+  options.window = window;
+  options.maxLength = kMaxNoteLength;
+  ImportPlan plan = PlanImport(content, records, options, read);
+  std::map<size_t, const ICalImport::Line*> left;
+  while (!plan.tooLong.empty()) {
+    left.insert(plan.tooLong.begin(), plan.tooLong.end());
+    for (const auto& [event, line] : plan.tooLong) options.leftOut.insert(event);
+    plan = PlanImport(content, records, options, read);
   }
   for (const auto& [event, line] : left)
     content.skipped.push_back({line->summary, line->when,
-                               "would make the notes of " + day(line->annual, line->date) +
+                               "would make the notes of " + DayName({line->annual, line->date}) +
                                    " longer than " + ByteCount(kMaxNoteLength) +
                                    ", the most a day holds"});
 
+  // The days of one kind (and, dated, of one year) into the store.
+  auto write = [&](bool annual, int year) {
+    for (const auto& [day, text] : plan.texts) {
+      if (day.annual != annual || (!annual && day.date.GetYear() != year)) continue;
+      store.SetDate(storeDate(day));
+      annual ? store.SetAnnualText(text) : store.SetDatedText(text);
+    }
+  };
+  // What was added, the annual notes first, then a year at a time.
+  std::string annualChanges;
+  std::map<int, std::string> yearChanges;
+  for (const ImportPlan::Change& c : plan.added)
+    (c.day.annual ? annualChanges : yearChanges[c.day.date.GetYear()]) +=
+        "  " + DayName(c.day) + ": " + Shown(c.text) + "\n";
+
   size_t flagged = 0;
-  std::map<int, std::vector<const ICalImport::Flag*>> yearFlags;
-  std::string annualFlagChanges;
   auto addFlag = [&](const ICalImport::Flag& flag, std::string& changes) {
     if ((flag.annual ? store.GetAnnualRemind() : store.GetDatedRemind()) != 0) return;
     flag.annual ? store.SetAnnualRemind(1) : store.SetDatedRemind(1);
     ++flagged;
-    changes += "  " + day(flag.annual, flag.date) + ": remind in advance\n";
-  };
-  // The days of one kind (and, dated, of one year) into the store.
-  auto write = [&](bool annual, int year) {
-    const DayKey first(annual, CDateTime(annual ? 100 : year, 1, 1));  // keys are valid dates
-    for (auto at = planned.days.lower_bound(first); at != planned.days.end(); ++at) {
-      const auto& [key, lines] = *at;
-      if (key.first != annual || (!annual && key.second.GetYear() != year)) break;
-      store.SetDate(key.second);
-      if ((annual ? store.GetAnnualText() : store.GetDatedText()) == lines.text()) continue;
-      annual ? store.SetAnnualText(lines.text()) : store.SetDatedText(lines.text());
-    }
+    changes += "  " + DayName({flag.annual, flag.date}) + ": remind in advance\n";
   };
   write(true, 0);
-  for (const ICalImport::Flag& flag : content.flags) {
-    if (left.count(flag.event)) continue;
-    if (flag.annual) {
-      store.SetDate(annualDay(flag.date));
-      addFlag(flag, annualFlagChanges);
+  for (const ICalImport::Flag& flag : content.flags)
+    if (flag.annual && !left.count(flag.event)) {
+      store.SetDate(storeDate({true, flag.date}));
+      addFlag(flag, annualChanges);
     }
-  }
   std::set<int> years;
-  for (const auto& [year, lines] : yearLines) years.insert(year);
+  for (const auto& [day, text] : plan.texts)
+    if (!day.annual) years.insert(day.date.GetYear());
+  std::map<int, std::vector<const ICalImport::Flag*>> yearFlags;
   for (const ICalImport::Flag& flag : content.flags)
     if (!flag.annual && !left.count(flag.event)) {
       years.insert(flag.date.GetYear());
       yearFlags[flag.date.GetYear()].push_back(&flag);
     }
 
-  std::string changes = planned.annualChanges + annualFlagChanges;
+  std::string changes = annualChanges;
   std::string saved;
   auto finishYear = [&](const std::string& what) {
     if (dryRun) {
@@ -252,7 +257,7 @@ int RunImportICal(const CommandArgs& argv) {
   };
   for (int year : years) {
     write(false, year);
-    changes += planned.yearChanges[year];
+    changes += yearChanges[year];
     for (const ICalImport::Flag* flag : yearFlags[year]) {
       store.SetDate(flag->date);
       addFlag(*flag, changes);
@@ -262,9 +267,19 @@ int RunImportICal(const CommandArgs& argv) {
   }
   if (years.empty()) finishYear("");
   ReportReadFailures(store);
+  // Remembered once the notes are saved: a failure above leaves the
+  // records as they were, which at worst adds a newer line beside an old.
+  if (!dryRun && stateProblem.empty())
+    if (const std::string why = WriteImportRecords(store.GetDirectory(), plan.records);
+        !why.empty())
+      PrintText("lumen import ical: what this import wrote could not be remembered (" + why +
+                    "); a newer version of these events will be added beside them",
+                stderr);
 
-  const size_t added = planned.added, present = planned.present;
   if (!changes.empty()) std::printf("%s\n%s", dryRun ? "Would add:" : "Added:", changes.c_str());
+  PrintChanges(dryRun ? "Would replace:" : "Replaced:", plan.replaced);
+  PrintChanges(dryRun ? "Would remove:" : "Removed:", plan.removed);
+  PrintChanges("Changed since they were imported, left as they are:", plan.kept);
   if (!content.skipped.empty()) {
     std::printf("Skipped:\n");
     for (const ICalImport::Skipped& s : content.skipped)
@@ -284,10 +299,16 @@ int RunImportICal(const CommandArgs& argv) {
   std::string skipped = std::to_string(events) + " " + Plural(events, "event", "events");
   if (others)
     skipped += " and " + std::to_string(others) + " other " + Plural(others, "entry", "entries");
-  std::printf("%s%zu %s and %zu remind %s %s, %zu already there, %s skipped.\n",
+  std::string more;
+  if (!plan.replaced.empty()) more += ", " + std::to_string(plan.replaced.size()) + " replaced";
+  if (!plan.removed.empty()) more += ", " + std::to_string(plan.removed.size()) + " removed";
+  if (!plan.kept.empty())
+    more += ", " + std::to_string(plan.kept.size()) + " changed since imported";
+  const size_t added = plan.added.size();
+  std::printf("%s%zu %s and %zu remind %s %s%s, %zu already there, %s skipped.\n",
               dryRun ? "Dry run: " : "", added, Plural(added, "note", "notes"), flagged,
-              Plural(flagged, "flag", "flags"), dryRun ? "would be added" : "added", present,
-              skipped.c_str());
+              Plural(flagged, "flag", "flags"), dryRun ? "would be added" : "added", more.c_str(),
+              plan.present, skipped.c_str());
   if (dryRun) std::printf("Nothing was written.\n");
   return 0;
 }

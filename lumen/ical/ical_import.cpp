@@ -265,6 +265,7 @@ public:
 
   void Event(icalcomponent* event) {
     m_event = m_events++;
+    if (const char* uid = icalcomponent_get_uid(event)) m_out->uids.insert(uid);
     if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
       m_occurrences.emplace_back(event, m_event);
       return;
@@ -325,6 +326,10 @@ public:
                                  : Zoned(start) || Zoned(end) ? MomentOf(end).when - first.when
                                                               : Wall(end) - Wall(start);
         if (first.local.GetDate() < m_window.from || first.local.GetDate() > m_window.to) continue;
+        icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+        std::string ignored;
+        m_occurrence = std::to_string(
+            KeyOf(InZone(id, icalproperty_get_datetime_with_component(id, event), &ignored)));
         One(start, length, RemindsInAdvance(event, first.when, first.when + length, true));
         continue;
       }
@@ -380,6 +385,8 @@ private:
   }
 
   void Begin(icalcomponent* event) {
+    m_uid = Utf8(icalcomponent_get_uid(event));
+    m_occurrence.clear();
     m_summary = Utf8(icalcomponent_get_summary(event));
     m_description = Utf8(icalcomponent_get_description(event));
     icalproperty* location = icalcomponent_get_first_property(event, ICAL_LOCATION_PROPERTY);
@@ -389,7 +396,7 @@ private:
   void Skip(const std::string& reason) { m_out->skipped.push_back({m_summary, m_when, reason}); }
 
   void AddLine(bool annual, const CDateTime& day, const std::string& text) {
-    m_out->lines.push_back({annual, day, text, m_event, m_summary, m_when});
+    m_out->lines.push_back({annual, day, text, m_event, m_summary, m_when, m_uid, m_occurrence});
   }
 
   // Why the notes have no day for t; empty when they have.
@@ -598,7 +605,11 @@ private:
           fixed.insert(key);
           break;
         }
-    for (const auto& [key, t] : found) One(t, length, remind || fixed.count(key));
+    for (const auto& [key, t] : found) {
+      m_occurrence = std::to_string(key);
+      One(t, length, remind || fixed.count(key));
+    }
+    m_occurrence.clear();
     m_out->series.push_back({m_summary, m_when, found.size()});
   }
 
@@ -606,7 +617,7 @@ private:
   ICalZones* m_zones;
   ICalWindow m_window;
   size_t m_events = 0, m_event = 0, m_steps = 0, m_total = 0;
-  std::string m_summary, m_description, m_location, m_when;
+  std::string m_summary, m_description, m_location, m_when, m_uid, m_occurrence;
   std::map<std::string, AnnualMaster> m_annual;                  // by UID
   std::set<std::string> m_expanded;                              // UIDs of series expanded
   std::map<std::string, std::vector<icalcomponent*>> m_changed;  // by UID

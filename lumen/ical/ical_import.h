@@ -8,6 +8,7 @@
 #include "platform/datetime.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct ICalImport {
     std::string text;           // UTF-8, CR LF
     size_t event = 0;           // the event's number in the file, from 0
     std::string summary, when;  // the event's, as in Skipped
+    // Which event and occurrence gave the line: its UID ("" without one)
+    // and, for an occurrence of an expanded series, the instant (or for
+    // dates and floating times the wall time) it has in its series, in
+    // seconds from 1970; "" for any other event.
+    std::string uid, occurrence;
   };
   // The remind flag of a day, of one kind.
   struct Flag {
@@ -41,6 +47,7 @@ struct ICalImport {
   std::vector<Flag> flags;
   std::vector<Skipped> skipped;
   std::vector<Series> series;
+  std::set<std::string> uids;  // of every event of the file
 };
 
 // The days, both included, over which repeating events are expanded.

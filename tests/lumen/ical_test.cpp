@@ -164,6 +164,118 @@ TEST(LumenICal, NotesAreUtf8WhateverTheLocale) {
             std::string::npos);
 }
 
+// A calendar of four events, as it was and as it is a week later.
+std::string Calendar(bool later) {
+  auto event = [](const std::string& uid, const std::string& body) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20261201T000000Z\r\n" + body +
+           "END:VEVENT\r\n";
+  };
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+  text += event("dentist", later ? "DTSTART:20261214T150000\r\nDTEND:20261214T160000\r\n"
+                                   "SUMMARY:Dentist\r\n"
+                                 : "DTSTART:20261214T140000\r\nDTEND:20261214T150000\r\n"
+                                   "SUMMARY:Dentist\r\n");
+  if (!later) text += event("fair", "DTSTART;VALUE=DATE:20261220\r\nSUMMARY:Christmas fair\r\n");
+  text += event("standup", std::string("DTSTART:20261207T080000\r\nDTEND:20261207T081500\r\n"
+                                       "RRULE:FREQ=WEEKLY\r\nSUMMARY:Stand-up\r\n") +
+                               (later ? "EXDATE:20261221T080000\r\n" : ""));
+  text += event("lunch", later ? "DTSTART:20261215T130000\r\nSUMMARY:Lunch\r\n"
+                               : "DTSTART:20261215T120000\r\nSUMMARY:Lunch\r\n");
+  return text + "END:VCALENDAR\r\n";
+}
+
+TEST(LumenICal, ANewerCopyReplacesWhatTheOldGaveAndLeavesTheUsersLines) {
+  ScopedTz london("Europe/London");
+  LumenSandbox box;
+  UseNotesFolder(box);
+  Expect(box.Run({"notes", "set", "--date", "2026-12-14", "--dated", "Buy stamps"}));
+  const std::string file = box.file("work.ics");
+  const std::vector<std::string> window = {"--from", "2026-12-10", "--to", "2026-12-31"};
+  auto import = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"import", "ical", file};
+    args.insert(args.end(), window.begin(), window.end());
+    args.insert(args.end(), more.begin(), more.end());
+    const RunResult r = box.Run(args);
+    Expect(r);
+    return r.out;
+  };
+  auto notes = [&](const char* date) {
+    const std::string out = box.Run({"notes", "--date", date}).out;
+    return out.substr(out.find("Dated:\n") + 7, out.find("Annual:") - out.find("Dated:\n") - 7);
+  };
+  WriteFileBytes(file, Calendar(false));
+  import({});
+  // The user makes one imported line their own.
+  Expect(box.Run({"notes", "set", "--date", "2026-12-15", "--dated", "12:00 Lunch with Ana"}));
+
+  WriteFileBytes(file, Calendar(true));
+  const std::string repeat =
+      "Repeating, from 2026-12-10 to 2026-12-31:\n  2026-12-07 08:00 \"Stand-up\": 2 "
+      "occurrences\n";
+  EXPECT_EQ(import({}),
+            "Added:\n  2026-12-15: 13:00 Lunch\n"
+            "Replaced:\n  2026-12-14: 14:00\u201315:00 Dentist\n    by 15:00\u201316:00 Dentist\n"
+            "Removed:\n  2026-12-21: 08:00\u201308:15 Stand-up\n"
+            "Changed since they were imported, left as they are:\n  2026-12-15: 12:00 Lunch\n" +
+                repeat +
+                "1 note and 0 remind flags added, 1 replaced, 1 removed, 1 changed since imported, "
+                "2 already there, 0 events skipped.\n");
+  // In its place, beside the user's own line.
+  EXPECT_EQ(notes("2026-12-14"),
+            "  Buy stamps\n  15:00\u201316:00 Dentist\n  08:00\u201308:15 Stand-up\n");
+  EXPECT_EQ(notes("2026-12-15"), "  12:00 Lunch with Ana\n  13:00 Lunch\n");
+  EXPECT_EQ(notes("2026-12-21"), "  (none)\n");
+  // The fair left the file: only --replace takes it away.
+  EXPECT_EQ(notes("2026-12-20"), "  Christmas fair\n");
+  EXPECT_EQ(import({"--replace", "--dry-run"}),
+            "Would remove:\n  2026-12-20: Christmas fair\n" + repeat +
+                "Dry run: 0 notes and 0 remind flags would be added, 1 removed, 4 already there, "
+                "0 events skipped.\nNothing was written.\n");
+  EXPECT_EQ(notes("2026-12-20"), "  Christmas fair\n");
+  import({"--replace"});
+  EXPECT_EQ(notes("2026-12-20"), "  (none)\n");
+
+  // Once more: nothing to do, and no file is touched.
+  std::vector<FileIdentity> before;
+  for (const auto& entry : std::filesystem::directory_iterator(box.notesDir()))
+    before.push_back(IdentityOf(entry.path()));
+  EXPECT_EQ(import({"--replace"}),
+            repeat + "0 notes and 0 remind flags added, 4 already there, 0 events skipped.\n");
+  std::vector<FileIdentity> after;
+  for (const auto& entry : std::filesystem::directory_iterator(box.notesDir()))
+    after.push_back(IdentityOf(entry.path()));
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(std::filesystem::exists(box.notesDir() + "/Imported.txt"));
+}
+
+TEST(LumenICal, AnEventChangedInAnotherCalendarComesBackInPlace) {
+  ScopedTz berlin("Europe/Berlin");
+  LumenSandbox laptop, desktop;
+  UseNotesFolder(laptop);
+  UseNotesFolder(desktop);
+  Expect(laptop.Run({"notes", "set", "--date", "2026-12-24", "--dated", "Buy a tree\nand lights",
+                     "--annual", "Christmas Eve"}));
+  const std::string file = laptop.file("notes.ics"), edited = laptop.file("edited.ics");
+  Expect(laptop.Run({"export", "ical", file}));
+  Expect(desktop.Run({"notes", "set", "--date", "2026-12-24", "--dated", "Call Mum"}));
+  Expect(desktop.Run({"import", "ical", file}));
+
+  // Another program changes the note's event; the desktop takes the change.
+  const std::string command = std::string(LUMEN_PYTHON) + " " + LUMEN_EDIT_ICAL + " '" + file +
+                              "' '" + edited + "' notes-20261224-dated@lumen-almanac.example " +
+                              "'Buy a tree\nand candles'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const RunResult r = desktop.Run({"import", "ical", edited});
+  Expect(r);
+  EXPECT_EQ(r.out,
+            "Replaced:\n  2026-12-24: Buy a tree\n    and lights\n    by Buy a tree\n       and "
+            "candles\n0 notes and 0 remind flags added, 1 replaced, 1 already there, 0 events "
+            "skipped.\n");
+  EXPECT_EQ(desktop.Run({"notes", "--date", "2026-12-24"}).out,
+            "Notes for 2026-12-24\nDated:\n  Call Mum\n  Buy a tree\n  and candles\nAnnual:\n"
+            "  Christmas Eve\nRemind: 0\n");
+}
+
 TEST(LumenICal, AnotherProgramsCalendarImportedTwice) {
   ScopedTz london("Europe/London");
   LumenSandbox box;

@@ -58,8 +58,7 @@ std::string WriteImportRecords(const std::string& dir, const std::vector<ImportR
   const std::string text = WriteImportState(records);
   std::string bytes, problem;
   if (ReadState(dir, &bytes, &problem) && bytes == text) return {};
-  if (const std::string why = NotesFolder(dir).Refusal(kImportStateFile); !why.empty())
-    return why;
+  if (const std::string why = NotesFolder(dir).Refusal(kImportStateFile); !why.empty()) return why;
   if (const int error = ReplaceFileContent(dir + kImportStateFile, text, kStateFileMode))
     return "'" + dir + kImportStateFile + "': " + std::strerror(error);
   return {};

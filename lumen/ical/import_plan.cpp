@@ -17,8 +17,7 @@ using Key = std::pair<std::string, std::string>;  // UID, occurrence
 // Where lines stands in text as a run of whole lines, or npos.
 size_t FindRun(const std::string& text, const std::string& lines) {
   if (lines.empty()) return std::string::npos;
-  for (size_t pos = text.find(lines); pos != std::string::npos;
-       pos = text.find(lines, pos + 1)) {
+  for (size_t pos = text.find(lines); pos != std::string::npos; pos = text.find(lines, pos + 1)) {
     const size_t end = pos + lines.size();
     const bool starts = pos == 0 || (pos >= 2 && text.compare(pos - 2, 2, kBreak) == 0);
     const bool ends = end == text.size() || text.compare(end, 2, kBreak) == 0;
@@ -32,11 +31,20 @@ std::string Escaped(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -52,11 +60,20 @@ std::optional<std::string> Unescaped(const std::string& field) {
     }
     if (++i == field.size()) return std::nullopt;
     switch (field[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      default: return std::nullopt;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -85,7 +102,7 @@ std::optional<ImportDay> ParseDay(const std::string& text) {
 ImportDay DayOf(const ICalImport::Line& line) { return {line.annual, line.date}; }
 
 ImportRecord RecordOf(const ICalImport::Line& line, const std::string& source) {
-  return {line.uid, line.occurrence, source, DayOf(line), line.text};
+  return {line.uid, line.occurrence, source, DayOf(line), line.text, false};
 }
 
 }  // namespace
@@ -112,7 +129,7 @@ std::string WriteImportState(const std::vector<ImportRecord>& records) {
   std::string out = std::string(kStateHeader) + "\n";
   for (const ImportRecord& r : records)
     out += Escaped(r.uid) + "\t" + Escaped(r.occurrence) + "\t" + Escaped(r.source) + "\t" +
-           DayText(r.day) + "\t" + Escaped(r.text) + "\n";
+           DayText(r.day) + "\t" + Escaped(r.text) + (r.changed ? "\tchanged\n" : "\n");
   return out;
 }
 
@@ -131,13 +148,13 @@ std::vector<ImportRecord> ReadImportState(const std::string& text) {
       from = tab + 1;
     }
     pos = end + 1;
-    if (fields.size() != 5) continue;
+    if (fields.size() != 5 && (fields.size() != 6 || fields[5] != "changed")) continue;
     const auto uid = Unescaped(fields[0]), occurrence = Unescaped(fields[1]),
                source = Unescaped(fields[2]), lines = Unescaped(fields[4]);
     const auto day = ParseDay(fields[3]);
     if (!uid || uid->empty() || !occurrence || !source || !lines || lines->empty() || !day)
       continue;
-    records.push_back({*uid, *occurrence, *source, *day, *lines});
+    records.push_back({*uid, *occurrence, *source, *day, *lines, fields.size() == 6});
   }
   return records;
 }
@@ -180,14 +197,15 @@ ImportPlan PlanImport(const ICalImport& in, const std::vector<ImportRecord>& rec
     if (now == fresh.end()) {
       for (const ImportRecord* r : recs) {
         // Gone: the event gives this day no more, or it left its file.
-        const bool gone = leftUids.count(key.first)  ? false
-                          : in.uids.count(key.first) ? key.second.empty() || inWindow(r->day)
-                                                     : options.replace && r->source == options.source;
+        const bool gone = leftUids.count(key.first) ? false
+                          : in.uids.count(key.first)
+                              ? key.second.empty() || inWindow(r->day)
+                              : options.replace && r->source == options.source;
         if (!gone) {
           plan.records.push_back(*r);
         } else if (RemoveLines(text(r->day), r->text)) {
           plan.removed.push_back({r->day, r->text, {}});
-        } else {
+        } else if (!r->changed) {
           plan.kept.push_back({r->day, r->text, {}});
         }
       }
@@ -196,7 +214,8 @@ ImportPlan PlanImport(const ICalImport& in, const std::vector<ImportRecord>& rec
     std::vector<const ICalImport::Line*> changed;  // the event's lines that are new
     for (const ICalImport::Line* line : now->second) {
       bool same = false;
-      for (const ImportRecord* r : recs) same = same || (r->day == DayOf(*line) && r->text == line->text);
+      for (const ImportRecord* r : recs)
+        same = same || (r->day == DayOf(*line) && r->text == line->text);
       if (!same) changed.push_back(line);
     }
     for (const ImportRecord* r : recs) {
@@ -210,13 +229,14 @@ ImportPlan PlanImport(const ICalImport& in, const std::vector<ImportRecord>& rec
         done.insert(match);
         if (there)
           ++plan.present;
-        else
+        else if (!r->changed)
           plan.kept.push_back({r->day, r->text, {}});
         plan.records.push_back(RecordOf(*match, options.source));
+        plan.records.back().changed = !there;
         continue;
       }
       if (!there) {
-        plan.kept.push_back({r->day, r->text, {}});
+        if (!r->changed) plan.kept.push_back({r->day, r->text, {}});
         continue;
       }
       // Changed: in place of the line it gave that day before, else removed.
@@ -266,7 +286,7 @@ ImportPlan PlanImport(const ICalImport& in, const std::vector<ImportRecord>& rec
   }
   // In one order, so that the same records make the same file.
   auto order = [](const ImportRecord& r) {
-    return std::tie(r.uid, r.occurrence, r.day.annual, r.day.date, r.text, r.source);
+    return std::tie(r.uid, r.occurrence, r.day.annual, r.day.date, r.text, r.source, r.changed);
   };
   std::sort(plan.records.begin(), plan.records.end(),
             [&](const ImportRecord& a, const ImportRecord& b) { return order(a) < order(b); });

@@ -16,9 +16,7 @@
 struct ImportDay {
   bool annual = false;
   CDateTime date;
-  bool operator<(const ImportDay& o) const {
-    return annual != o.annual ? annual : date < o.date;
-  }
+  bool operator<(const ImportDay& o) const { return annual != o.annual ? annual : date < o.date; }
   bool operator==(const ImportDay& o) const { return annual == o.annual && date == o.date; }
 };
 
@@ -28,12 +26,16 @@ struct ImportRecord {
   std::string source;           // the file it came from ("-": standard input)
   ImportDay day;
   std::string text;  // UTF-8, CR LF
+  // The user changed or removed the line since: it is left alone, and was
+  // reported once.
+  bool changed = false;
 };
 
 // The records as the state file holds them: a first line
 // "lumen import state 1", then one line per record of tab-separated fields
 // (UID, occurrence, source, "YYYY-MM-DD" or "--MM-DD" for an annual day,
-// text), with backslash, tab, CR and LF written as \\, \t, \r and \n.
+// text, and "changed" as a sixth field when it is), with backslash, tab, CR
+// and LF written as \\, \t, \r and \n.
 std::string WriteImportState(const std::vector<ImportRecord>& records);
 // Lines that are not records (damage, a later version's fields) are left
 // out: their lines are then only added to, never replaced or removed.
@@ -45,8 +47,8 @@ struct ImportPlanOptions {
   // imported from source.
   bool replace = false;
   ICalWindow window;
-  size_t maxLength = 0;        // of a day's text
-  std::set<size_t> leftOut;    // events (ICalImport::Line::event) not to import
+  size_t maxLength = 0;      // of a day's text
+  std::set<size_t> leftOut;  // events (ICalImport::Line::event) not to import
 };
 
 struct ImportPlan {
@@ -57,12 +59,13 @@ struct ImportPlan {
   };
   std::map<ImportDay, std::string> texts;  // the days whose text changes
   std::vector<Change> added, replaced, removed;
-  // Lines the user changed or removed since they were imported: left as
-  // they are, neither removed nor added again.
+  // Lines the user changed or removed since they were imported, the first
+  // time an import finds them so: left as they are, neither removed nor
+  // added again.
   std::vector<Change> kept;
-  size_t present = 0;                     // lines already there
+  size_t present = 0;                                 // lines already there
   std::map<size_t, const ICalImport::Line*> tooLong;  // event: its line that did not fit
-  std::vector<ImportRecord> records;      // the state after the import
+  std::vector<ImportRecord> records;                  // the state after the import
 };
 
 // The plan for importing in over the records of earlier imports; read

@@ -28,14 +28,18 @@ TEST(ImportPlan, LinesAreFoundAsWholeLinesOnly) {
 
 TEST(ImportPlan, TheStateFileKeepsEveryRecordAndSkipsDamage) {
   const std::vector<ImportRecord> records = {
-      {"a\tb\\c", "", "/home/u/x.ics", {false, CDateTime(2026, 12, 14)}, "14:00 Dentist\r\n  Room 4"},
-      {"b@example.org", "1797235200", "-", {true, CDateTime(kAnnualYear, 2, 29)}, "Leap day"},
+      {"a\tb\\c",
+       "",
+       "/home/u/x.ics",
+       {false, CDateTime(2026, 12, 14)},
+       "14:00 Dentist\r\n  Room 4"},
+      {"b@example.org", "1797235200", "-", {true, CDateTime(kAnnualYear, 2, 29)}, "Leap day", true},
   };
   const std::string text = WriteImportState(records);
   EXPECT_EQ(text,
             "lumen import state 1\n"
             "a\\tb\\\\c\t\t/home/u/x.ics\t2026-12-14\t14:00 Dentist\\r\\n  Room 4\n"
-            "b@example.org\t1797235200\t-\t--02-29\tLeap day\n");
+            "b@example.org\t1797235200\t-\t--02-29\tLeap day\tchanged\n");
   const std::vector<ImportRecord> back = ReadImportState(text);
   ASSERT_EQ(back.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
@@ -44,13 +48,15 @@ TEST(ImportPlan, TheStateFileKeepsEveryRecordAndSkipsDamage) {
     EXPECT_EQ(back[i].source, records[i].source);
     EXPECT_TRUE(back[i].day == records[i].day);
     EXPECT_EQ(back[i].text, records[i].text);
+    EXPECT_EQ(back[i].changed, records[i].changed);
   }
   // Damaged lines are left out, the sound ones kept; another format is none.
   EXPECT_EQ(ReadImportState("lumen import state 1\n"
-                            "x\t\t-\t2026-02-30\ttext\n"     // no such day
-                            "x\t\t-\t2026-02-03\tbad \\q\n"  // no such escape
-                            "x\t\t-\t2026-02-03\n"           // a field short
-                            "\t\t-\t2026-02-03\ttext\n"      // no UID
+                            "x\t\t-\t2026-02-30\ttext\n"       // no such day
+                            "x\t\t-\t2026-02-03\tbad \\q\n"    // no such escape
+                            "x\t\t-\t2026-02-03\n"             // a field short
+                            "x\t\t-\t2026-02-03\ttext\tnew\n"  // an unknown sixth field
+                            "\t\t-\t2026-02-03\ttext\n"        // no UID
                             "x\t\t-\t2026-02-03\ttext")
                 .size(),
             1u);
@@ -70,8 +76,8 @@ TEST(ImportPlan, WhatTheFileDoesNotSayStaysAsItIs) {
   in.uids = {"s", "one"};
   in.lines.push_back({false, dec.date, "Yoga", 0, "Yoga", "", "s", "2"});
   in.lines.push_back({false, dec.date, "Party!", 1, "Party", "", "one", ""});
-  ImportPlanOptions options{"/f.ics", true, {CDateTime(2026, 12, 1), CDateTime(2026, 12, 31)},
-                            100, {1}};
+  ImportPlanOptions options{
+      "/f.ics", true, {CDateTime(2026, 12, 1), CDateTime(2026, 12, 31)}, 100, {1}};
   const std::map<ImportDay, std::string> days = {{nov, "Yoga"}, {dec, "Yoga\r\nParty"}};
   const ImportPlan plan =
       PlanImport(in, records, options, [&](const ImportDay& d) { return days.at(d); });

@@ -246,6 +246,19 @@ TEST(LumenICal, ANewerCopyReplacesWhatTheOldGaveAndLeavesTheUsersLines) {
     after.push_back(IdentityOf(entry.path()));
   EXPECT_EQ(after, before);
   EXPECT_TRUE(std::filesystem::exists(box.notesDir() + "/Imported.txt"));
+
+  // An imported line the user removes stays removed, and is named once.
+  Expect(box.Run(
+      {"notes", "set", "--date", "2026-12-14", "--dated", "Buy stamps\n15:00\u201316:00 Dentist"}));
+  EXPECT_EQ(import({}),
+            "Changed since they were imported, left as they are:\n"
+            "  2026-12-14: 08:00\u201308:15 Stand-up\n" +
+                repeat +
+                "0 notes and 0 remind flags added, 1 changed since imported, 3 already there, "
+                "0 events skipped.\n");
+  EXPECT_EQ(import({}),
+            repeat + "0 notes and 0 remind flags added, 3 already there, 0 events skipped.\n");
+  EXPECT_EQ(notes("2026-12-14"), "  Buy stamps\n  15:00\u201316:00 Dentist\n");
 }
 
 TEST(LumenICal, AnEventChangedInAnotherCalendarComesBackInPlace) {

@@ -416,9 +416,22 @@ RegistryHive::OpenState RegistryHive::OpenExisting() {
       OpenConnection(m_file, journal ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &rc, &reason);
   if (reader && !journal) rc = Exec(reader, "PRAGMA query_only=1");
   if (reader && rc == SQLITE_OK) rc = Verify(reader, &reason);
+  const bool hotJournal = journal && reader && (rc & 0xFF) == SQLITE_READONLY &&
+                          sqlite3_extended_errcode(reader) == SQLITE_READONLY_ROLLBACK;
+  if (hotJournal) {
+    // The journal is hot: a writer ended in the middle of a commit. SQLite
+    // plays it back through a connection that may write, which restores the
+    // hive as it was before that commit.
+    Close(reader);
+    reader = OpenConnection(m_file, SQLITE_OPEN_READWRITE, &rc, &reason);
+    if (reader) rc = Exec(reader, "PRAGMA query_only=1");
+    if (reader && rc == SQLITE_OK) rc = Verify(reader, &reason);
+  }
   const int primary = rc & 0xFF;
+  // A hive whose hot journal could not be played back is never read alone:
+  // its file may hold half a commit.
   if (rc != SQLITE_OK && !IsBusy(rc) && primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT &&
-      !hadWal) {
+      !hotJournal && !hadWal) {
     // A reader that cannot make the files that readers of a WAL database
     // share (a read-only folder, a full disk): with no WAL file, the
     // database file holds everything, and it is read alone.
@@ -508,17 +521,15 @@ int RegistryHive::SetUp(sqlite3* db) {
     // A hive that is set up already is only read here.
     std::string mode;
     int rc = QueryText(db, "PRAGMA journal_mode", &mode);
-    if (rc == SQLITE_OK && mode != "wal") {
-      rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
-      if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_BUSY;  // another process holds it
-    }
+    // A rollback journal, so that a program that only reads makes and
+    // writes no file beside the hive (a WAL hive's readers make two). A
+    // hive of an earlier build in WAL mode is turned back when nobody else
+    // has it open, and works as it is until then.
+    if (rc == SQLITE_OK && mode == "wal") QueryText(db, "PRAGMA journal_mode=DELETE", &mode);
     bool has = false;
     if (rc == SQLITE_OK) rc = HasSchema(db, &has);
     if (rc == SQLITE_OK && !has) rc = Exec(db, kSchema);
-    if (rc == SQLITE_OK) {
-      Exec(db, "PRAGMA synchronous=NORMAL");
-      return rc;
-    }
+    if (rc == SQLITE_OK) return rc;
     RollbackIfOpen(db);
     if (!IsBusy(rc) || Clock::now() >= deadline) return rc;
     Pause();

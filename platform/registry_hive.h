@@ -56,7 +56,8 @@ private:
   OpenState OpenNew();
   OpenState OpenExisting();
   OpenState Fail(const std::string& reason);
-  // Makes the database a hive in WAL mode unless it is one already.
+  // Makes the database a hive (with a rollback journal) unless it is one
+  // already.
   int SetUp(sqlite3* db);
   // Why the file cannot be written ("" when neither it nor its folder
   // refuses this user).

@@ -283,7 +283,7 @@ private:
   int m_go = -1;
 };
 
-TEST(RegistryStorage, OtherProcessesWaitForATransactionOrReadAroundIt) {
+TEST(RegistryStorage, OtherProcessesWriteWhenATransactionEnds) {
   TempRegistry reg;
   ASSERT_EQ(Write(HKEY_LOCAL_MACHINE, "Software\\T", "a", "1"), ERROR_SUCCESS);
   {
@@ -300,14 +300,17 @@ TEST(RegistryStorage, OtherProcessesWaitForATransactionOrReadAroundIt) {
   }
   EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "3");
   {
-    // A reading transaction keeps seeing the state it began with.
+    // A reading transaction keeps seeing the state it began with; a writer
+    // lands once it ends.
     Writer writer("4");
     CRegTransaction snapshot(HKEY_LOCAL_MACHINE, CRegTransaction::kRead);
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "3");
     writer.Go();
-    EXPECT_EQ(writer.Status(), 0);
+    usleep(300000);
+    EXPECT_TRUE(writer.Running());
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "3");
     EXPECT_EQ(snapshot.Commit(), ERROR_SUCCESS);
+    EXPECT_EQ(writer.Status(), 0);
   }
   EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "4");
 }

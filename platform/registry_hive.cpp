@@ -299,16 +299,12 @@ HiveStatus& ThreadHiveStatus() { return t_status; }
 
 std::vector<std::string> SplitRegPath(const std::string& path) {
   std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.emplace_back(path, start, end - start);
+    start = end + 1;
   }
-  if (!part.empty()) parts.push_back(part);
   return parts;
 }
 
@@ -649,6 +645,7 @@ long RegistryHive::BeginTransaction(bool write) {
     return code;
   }
   m_txnDepth = 1;
+  m_keyIds.clear();
   m_txnWrite = write;
   m_txnSql = sql;
   m_txnFailed = false;
@@ -690,13 +687,26 @@ long RegistryHive::EndTransaction(bool commit) {
   m_txnSql = false;
   m_txnFailed = false;
   m_txnError.clear();
+  m_keyIds.clear();
   m_mutex.unlock();
   return result;
 }
 
 long long RegistryHive::FindKey(const std::string& path, int* rc) {
+  // In a transaction the snapshot keeps the ids it found true: they are
+  // kept for the next calls, and forgotten when it ends or a key goes.
+  const bool cached = m_txnDepth > 0;
+  std::string child;
   long long id = 0;
   for (const std::string& part : SplitRegPath(path)) {
+    if (cached) {
+      child = std::to_string(id) + '\\';
+      for (char c : part) child += Lower(c);
+      if (const auto it = m_keyIds.find(child); it != m_keyIds.end()) {
+        id = it->second;
+        continue;
+      }
+    }
     Statement q(m_db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
     q.Bind(1, id).Bind(2, part);
     const int step = q.Step();
@@ -705,6 +715,7 @@ long long RegistryHive::FindKey(const std::string& path, int* rc) {
       return -1;
     }
     id = q.Int(0);
+    if (cached) m_keyIds[child] = id;
   }
   return id;
 }
@@ -875,6 +886,7 @@ long RegistryHive::DeleteKey(const std::string& path) {
     Statement vals(m_db, "DELETE FROM vals WHERE key = ?1");
     vals.Bind(1, id);
     if ((rc = vals.Step()) != SQLITE_DONE) return rc;
+    m_keyIds.clear();
     Statement key(m_db, "DELETE FROM keys WHERE id = ?1");
     key.Bind(1, id);
     if ((rc = key.Step()) != SQLITE_DONE) return rc;

@@ -45,8 +45,8 @@ TEST(LumenReadOnly, ReadingCommandsWriteNoFile) {
   WriteFileBytes(box.file("q.txt"), source);
   ASSERT_EQ(box.Run({"generate", box.file("q.txt")}).status, 0);
   box.Import("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + kOrrery +
-             "\\Schedule]\n\"Path\"=\"" + box.notesDir() + "/\"\n\n[HKEY_CURRENT_USER\\" +
-             kOrrery + "\\Options]\n\"Name\"=\"Ann\"\n\"Quote\"=dword:00000001\n\n" +
+             "\\Schedule]\n\"Path\"=\"" + box.notesDir() + "/\"\n\n[HKEY_CURRENT_USER\\" + kOrrery +
+             "\\Options]\n\"Name\"=\"Ann\"\n\"Quote\"=dword:00000001\n\n" +
              "[HKEY_LOCAL_MACHINE\\" + kOrrery + "\\QFile0]\n\"Path\"=\"" + box.file("") +
              "\"\n\"File\"=\"q.day\"\n");
   ASSERT_EQ(box.Run({"notes", "set", "--date", "2024-03-10", "--dated", "Dentist", "--annual",

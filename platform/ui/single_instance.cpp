@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -132,6 +132,27 @@ bool InRuntimeDir() {
 QString PrivateDir() {
   return QDir(QDir::tempPath()).filePath(QStringLiteral("lumen-almanac-%1").arg(getuid()));
 }
+// An exclusive lock on a file of the socket's folder while it lives, once
+// it is had (waiting up to five seconds; without it, the start goes on).
+class TurnLock {
+public:
+  explicit TurnLock(const QByteArray& path)
+      : m_fd(open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    for (int tries = 0; m_fd >= 0 && tries < 500; ++tries) {
+      if (flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+      usleep(10000);
+    }
+  }
+  ~TurnLock() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  TurnLock(const TurnLock&) = delete;
+  TurnLock& operator=(const TurnLock&) = delete;
+
+private:
+  int m_fd;
+};
+
 }  // namespace
 
 CSingleInstance::CSingleInstance(const QString& title, QObject* parent)
@@ -239,10 +260,10 @@ bool CSingleInstance::Claim() {
       return true;
     }
   }
-  // Two starts at the same moment take turns here.
-  QLockFile lock(m_path + QStringLiteral(".lock"));
-  lock.setStaleLockTime(10000);
-  lock.tryLock(5000);
+  // Two starts at the same moment take turns here, for up to five seconds.
+  // The lock ends with its holder, so none is ever left stale; it writes
+  // nothing (a lock file that is written must be synced to the disk first).
+  TurnLock lock(QFile::encodeName(m_path + QStringLiteral(".lock")));
   if (Knock()) return false;
   if (Listen(false)) return true;
   // Nobody answered: the socket was left behind by an instance that ended.

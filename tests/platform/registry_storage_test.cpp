@@ -160,6 +160,37 @@ TEST(RegistryStorage, MissingOrEmptyFileIsANewProfile) {
   EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\A", "v"), "2");
 }
 
+TEST(RegistryStorage, AWriterThatDiedInItsCommitIsRolledBackAtTheNextOpen) {
+  TempRegistry reg;
+  ASSERT_EQ(Write(HKEY_CURRENT_USER, "Software\\A", "v", "kept"), ERROR_SUCCESS);
+  RegResetForTesting();
+  const std::string file = reg.path() + "/user.db";
+  // A writer whose changes spill into the file before its commit, killed
+  // there: the journal beside the file holds what the file held before.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=1; BEGIN IMMEDIATE;"
+                 "UPDATE vals SET data = zeroblob(100000);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                 " INSERT INTO keys(parent, name) SELECT 0, 'x' || i FROM n;",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(fs::exists(file + "-journal"));
+
+  EXPECT_EQ(RegHiveFailure(HKEY_CURRENT_USER), "");
+  EXPECT_EQ(QueryString(HKEY_CURRENT_USER, "Software\\A", "v"), "kept");
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "x1", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Write(HKEY_CURRENT_USER, "Software\\B", "v", "new"), ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(file + "-journal"));
+}
+
 TEST(RegistryStorage, HiveThatCannotBeWrittenStillReadsAndNamesTheFileOnWrites) {
   const struct {
     const char* what;

@@ -52,6 +52,7 @@ void CArchive::Close() {
 void CArchive::Fill() {
   m_pos = 0;
   m_end = m_file ? m_file->Read(m_buffer.data(), m_buffer.size()) : 0;
+  m_filled += m_end;
 }
 
 size_t CArchive::Read(void* buffer, size_t count) {
@@ -106,7 +107,12 @@ uint64_t CArchive::GetLE(int bytes) {
 
 uint64_t CArchive::Remaining() {
   if (m_mode != load || !m_file) return 0;
-  const uint64_t length = m_file->GetLength();
-  const uint64_t position = m_file->GetPosition();
-  return (length > position ? length - position : 0) + (m_end - m_pos);
+  if (!m_measured) {
+    m_length = m_file->GetLength();
+    const uint64_t position = m_file->GetPosition();
+    m_base = position > m_filled ? position - m_filled : 0;
+    m_measured = true;
+  }
+  const uint64_t position = m_base + m_filled;
+  return (m_length > position ? m_length - position : 0) + (m_end - m_pos);
 }

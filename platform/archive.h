@@ -78,7 +78,8 @@ public:
     return *this;
   }
 
-  // Bytes not yet read (loading only).
+  // Bytes not yet read (loading only). The file's length and position are
+  // asked once; after that the archive counts what it reads itself.
   uint64_t Remaining();
 
 private:
@@ -89,6 +90,10 @@ private:
   CFile* m_file;
   Mode m_mode;
   std::vector<uint8_t> m_buffer;
-  size_t m_pos = 0;  // next byte to read
-  size_t m_end = 0;  // bytes in the buffer
+  size_t m_pos = 0;       // next byte to read
+  size_t m_end = 0;       // bytes in the buffer
+  uint64_t m_filled = 0;  // bytes read from the file so far
+  bool m_measured = false;
+  uint64_t m_length = 0;  // the file's length, and its position less
+  uint64_t m_base = 0;    // m_filled, when Remaining was first asked
 };

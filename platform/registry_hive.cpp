@@ -299,16 +299,12 @@ HiveStatus& ThreadHiveStatus() { return t_status; }
 
 std::vector<std::string> SplitRegPath(const std::string& path) {
   std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.emplace_back(path, start, end - start);
+    start = end + 1;
   }
-  if (!part.empty()) parts.push_back(part);
   return parts;
 }
 
@@ -416,9 +412,22 @@ RegistryHive::OpenState RegistryHive::OpenExisting() {
       OpenConnection(m_file, journal ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &rc, &reason);
   if (reader && !journal) rc = Exec(reader, "PRAGMA query_only=1");
   if (reader && rc == SQLITE_OK) rc = Verify(reader, &reason);
+  const bool hotJournal = journal && reader && (rc & 0xFF) == SQLITE_READONLY &&
+                          sqlite3_extended_errcode(reader) == SQLITE_READONLY_ROLLBACK;
+  if (hotJournal) {
+    // The journal is hot: a writer ended in the middle of a commit. SQLite
+    // plays it back through a connection that may write, which restores the
+    // hive as it was before that commit.
+    Close(reader);
+    reader = OpenConnection(m_file, SQLITE_OPEN_READWRITE, &rc, &reason);
+    if (reader) rc = Exec(reader, "PRAGMA query_only=1");
+    if (reader && rc == SQLITE_OK) rc = Verify(reader, &reason);
+  }
   const int primary = rc & 0xFF;
+  // A hive whose hot journal could not be played back is never read alone:
+  // its file may hold half a commit.
   if (rc != SQLITE_OK && !IsBusy(rc) && primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT &&
-      !hadWal) {
+      !hotJournal && !hadWal) {
     // A reader that cannot make the files that readers of a WAL database
     // share (a read-only folder, a full disk): with no WAL file, the
     // database file holds everything, and it is read alone.
@@ -508,17 +517,15 @@ int RegistryHive::SetUp(sqlite3* db) {
     // A hive that is set up already is only read here.
     std::string mode;
     int rc = QueryText(db, "PRAGMA journal_mode", &mode);
-    if (rc == SQLITE_OK && mode != "wal") {
-      rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
-      if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_BUSY;  // another process holds it
-    }
+    // A rollback journal, so that a program that only reads makes and
+    // writes no file beside the hive (a WAL hive's readers make two). A
+    // hive of an earlier build in WAL mode is turned back when nobody else
+    // has it open, and works as it is until then.
+    if (rc == SQLITE_OK && mode == "wal") QueryText(db, "PRAGMA journal_mode=DELETE", &mode);
     bool has = false;
     if (rc == SQLITE_OK) rc = HasSchema(db, &has);
     if (rc == SQLITE_OK && !has) rc = Exec(db, kSchema);
-    if (rc == SQLITE_OK) {
-      Exec(db, "PRAGMA synchronous=NORMAL");
-      return rc;
-    }
+    if (rc == SQLITE_OK) return rc;
     RollbackIfOpen(db);
     if (!IsBusy(rc) || Clock::now() >= deadline) return rc;
     Pause();
@@ -638,6 +645,7 @@ long RegistryHive::BeginTransaction(bool write) {
     return code;
   }
   m_txnDepth = 1;
+  m_keyIds.clear();
   m_txnWrite = write;
   m_txnSql = sql;
   m_txnFailed = false;
@@ -679,13 +687,26 @@ long RegistryHive::EndTransaction(bool commit) {
   m_txnSql = false;
   m_txnFailed = false;
   m_txnError.clear();
+  m_keyIds.clear();
   m_mutex.unlock();
   return result;
 }
 
 long long RegistryHive::FindKey(const std::string& path, int* rc) {
+  // In a transaction the snapshot keeps the ids it found true: they are
+  // kept for the next calls, and forgotten when it ends or a key goes.
+  const bool cached = m_txnDepth > 0;
+  std::string child;
   long long id = 0;
   for (const std::string& part : SplitRegPath(path)) {
+    if (cached) {
+      child = std::to_string(id) + '\\';
+      for (char c : part) child += Lower(c);
+      if (const auto it = m_keyIds.find(child); it != m_keyIds.end()) {
+        id = it->second;
+        continue;
+      }
+    }
     Statement q(m_db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
     q.Bind(1, id).Bind(2, part);
     const int step = q.Step();
@@ -694,6 +715,7 @@ long long RegistryHive::FindKey(const std::string& path, int* rc) {
       return -1;
     }
     id = q.Int(0);
+    if (cached) m_keyIds[child] = id;
   }
   return id;
 }
@@ -864,6 +886,7 @@ long RegistryHive::DeleteKey(const std::string& path) {
     Statement vals(m_db, "DELETE FROM vals WHERE key = ?1");
     vals.Bind(1, id);
     if ((rc = vals.Step()) != SQLITE_DONE) return rc;
+    m_keyIds.clear();
     Statement key(m_db, "DELETE FROM keys WHERE id = ?1");
     key.Bind(1, id);
     if ((rc = key.Step()) != SQLITE_DONE) return rc;

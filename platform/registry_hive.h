@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -56,7 +57,8 @@ private:
   OpenState OpenNew();
   OpenState OpenExisting();
   OpenState Fail(const std::string& reason);
-  // Makes the database a hive in WAL mode unless it is one already.
+  // Makes the database a hive (with a rollback journal) unless it is one
+  // already.
   int SetUp(sqlite3* db);
   // Why the file cannot be written ("" when neither it nor its folder
   // refuses this user).
@@ -93,5 +95,8 @@ private:
   bool m_txnSql = false;  // an SQLite transaction is open for it
   bool m_txnFailed = false;
   std::string m_txnError;
+  // Key ids by parent id and lower-case name ("12\\name"), found in the
+  // open transaction.
+  std::unordered_map<std::string, long long> m_keyIds;
   std::recursive_mutex m_mutex;
 };

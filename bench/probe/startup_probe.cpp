@@ -1,10 +1,12 @@
 #include "bench/probe/startup_probe.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,29 @@ long ResidentKb() {
   return kb;
 }
 
+// The mean time of one month change on the first tab of window that holds a
+// calendar (pages may be made when first shown, so each tab is shown in
+// turn until one does): its calendar steps months back, each change drawn
+// before the next. -1 when there is no such tab.
+double MonthChangeMs(QWidget* window, int months) {
+  auto* tabs = window->findChild<QTabWidget*>();
+  QCalendarWidget* calendar = nullptr;
+  for (int i = 0; tabs && !calendar && i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    calendar = tabs->currentWidget()->findChild<QCalendarWidget*>();
+  }
+  if (!calendar) return -1;
+  window->repaint();
+  const double start = MonotonicMs();
+  for (int m = 0; m < months; ++m) {
+    calendar->showPreviousMonth();
+    QCoreApplication::processEvents();
+    window->repaint();
+  }
+  return (MonotonicMs() - start) / months;
+}
+
 class CStartupProbe : public QObject {
 public:
   CStartupProbe(QPlainTextEdit* view, const QString& file)
@@ -64,9 +89,14 @@ protected:
 private:
   void Report() {
     const double shownMs = MonotonicMs() - g_execMs;
-    const QString text = QStringLiteral("shown_ms=%1 rss_kb=%2\n")
-                             .arg(QString::number(shownMs, 'f', 1))
-                             .arg(ResidentKb());
+    QString text = QStringLiteral("shown_ms=%1 rss_kb=%2")
+                       .arg(QString::number(shownMs, 'f', 1))
+                       .arg(ResidentKb());
+    const int months = qEnvironmentVariableIntValue("LUMEN_PROBE_MONTHS");
+    if (months > 0 && m_view)
+      text += QStringLiteral(" month_ms=%1")
+                  .arg(QString::number(MonthChangeMs(m_view->window(), months), 'f', 2));
+    text += QLatin1Char('\n');
     QFile out(m_file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
       std::fprintf(stderr, "%s: the start-up probe cannot write '%s': %s\n",

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace tzdb {
 namespace {
@@ -66,9 +67,13 @@ std::vector<WindowsZone> ParseWindowsZones(const std::string& xml) {
     const size_t start = pos;
     pos = end + 1;
     if (xml.compare(start, 9, "<mapZone ") != 0) continue;
+    // Most entries are of other territories: those are passed over without
+    // a copy.
+    if (std::string_view(xml).substr(start, end - start).find(" territory=\"001\"") ==
+        std::string_view::npos)
+      continue;
     const std::string element = xml.substr(start, end - start);
     std::string id, territory, type;
-    // Most entries are of other territories: those are passed over first.
     if (!Attribute(element, "territory", &territory) || territory != "001" ||
         !Attribute(element, "other", &id) || !Attribute(element, "type", &type) || id.empty())
       continue;

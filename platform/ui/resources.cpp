@@ -44,24 +44,35 @@ const MenuTemplate* FindMenuTemplate(unsigned id) {
   return nullptr;
 }
 
+namespace {
+
+// The picture at path, read by the format its name ends with: a reader left
+// to guess would load every image format plugin to ask them.
+QPixmap LoadPicture(const QString& path) {
+  return QPixmap(path, path.mid(path.lastIndexOf(u'.') + 1).toLatin1().constData());
+}
+
+}  // namespace
+
 QPixmap LoadBitmap(unsigned id) {
   if (!g_resources || !g_resources->bitmapPath) return {};
-  return QPixmap(QString::fromLatin1(g_resources->bitmapPath).arg(id));
+  return LoadPicture(QString::fromLatin1(g_resources->bitmapPath).arg(id));
 }
 
 QPixmap LoadBitmap(unsigned id, int scale) {
   if (!g_resources || !g_resources->bitmapPath) return {};
-  return QPixmap(QString::fromLatin1(g_resources->bitmapPath)
-                     .arg(QStringLiteral("%1_%2x").arg(id).arg(scale)));
+  return LoadPicture(QString::fromLatin1(g_resources->bitmapPath)
+                         .arg(QStringLiteral("%1_%2x").arg(id).arg(scale)));
 }
 
 QIcon LoadIcon(unsigned id) {
   if (!g_resources || !g_resources->iconPath) return {};
   const QString path = QString::fromLatin1(g_resources->iconPath);
-  QIcon icon(path.arg(id));
+  QIcon icon;
+  if (const QPixmap main = LoadPicture(path.arg(id)); !main.isNull()) icon.addPixmap(main);
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const QString render = path.arg(QStringLiteral("%1_%2").arg(id).arg(size));
-    if (QFile::exists(render)) icon.addFile(render, QSize(size, size));
+    if (QFile::exists(render)) icon.addPixmap(LoadPicture(render));
   }
   return icon;
 }

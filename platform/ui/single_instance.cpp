@@ -4,17 +4,21 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
+#include <QSocketNotifier>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -44,13 +48,81 @@ QString TokenIn(const QByteArray& message, const char* name) {
 }
 
 // Whether the other end of a connected local socket runs as this user.
-bool PeerIsThisUser(const QLocalSocket& socket) {
+bool PeerIsThisUser(int fd) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  const auto fd = static_cast<int>(socket.socketDescriptor());
   return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
          size == sizeof peer && peer.uid == getuid();
 }
+
+// The address of path, or false when it does not fit.
+bool Address(const QByteArray& path, sockaddr_un* address) {
+  *address = {};
+  address->sun_family = AF_UNIX;
+  if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, path.constData(), static_cast<size_t>(path.size()));
+  return true;
+}
+
+// A local socket of this process (the plain system calls: Qt Network, with
+// the ten libraries it loads, would be loaded for this alone).
+int LocalSocket() { return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
+
+// Sends all of data before the deadline; false when the peer or time fails.
+bool SendAll(int fd, const QByteArray& data, int waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  qsizetype sent = 0;
+  while (sent < data.size()) {
+    const ssize_t n =
+        send(fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += n;
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd p{fd, POLLOUT, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+  }
+  return true;
+}
+
+// One knock being heard: read as it arrives, heard once whole (at its empty
+// line, when the knocker hangs up, or at the size limit).
+class CKnock : public QObject {
+public:
+  CKnock(int fd, std::function<void(const QByteArray&)> heard, QObject* parent)
+      : QObject(parent), m_fd(fd), m_heard(std::move(heard)) {
+    auto* notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &CKnock::Read);
+  }
+  ~CKnock() override { close(m_fd); }
+
+  void Read() {
+    char chunk[512];
+    for (;;) {
+      const qsizetype room = kMaxMessage - m_buffer.size();
+      const ssize_t n = room > 0 ? recv(m_fd, chunk, std::min<size_t>(sizeof chunk, room), 0) : 0;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN && !m_buffer.contains("\n\n")) return;
+      if (n > 0) {
+        m_buffer.append(chunk, n);
+        if (!m_buffer.contains("\n\n") && m_buffer.size() < kMaxMessage) continue;
+      }
+      break;  // whole, ended, or failed
+    }
+    const QByteArray message = m_buffer;
+    deleteLater();
+    m_heard(message);
+  }
+
+private:
+  int m_fd;
+  std::function<void(const QByteArray&)> m_heard;
+  QByteArray m_buffer;
+};
 
 bool InRuntimeDir() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -60,13 +132,36 @@ bool InRuntimeDir() {
 QString PrivateDir() {
   return QDir(QDir::tempPath()).filePath(QStringLiteral("lumen-almanac-%1").arg(getuid()));
 }
+// An exclusive lock on a file of the socket's folder while it lives, once
+// it is had (waiting up to five seconds; without it, the start goes on).
+class TurnLock {
+public:
+  explicit TurnLock(const QByteArray& path)
+      : m_fd(open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    for (int tries = 0; m_fd >= 0 && tries < 500; ++tries) {
+      if (flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+      usleep(10000);
+    }
+  }
+  ~TurnLock() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  TurnLock(const TurnLock&) = delete;
+  TurnLock& operator=(const TurnLock&) = delete;
+
+private:
+  int m_fd;
+};
+
 }  // namespace
 
 CSingleInstance::CSingleInstance(const QString& title, QObject* parent)
     : QObject(parent), m_path(SocketPath(title)) {}
 
 CSingleInstance::~CSingleInstance() {
-  if (m_server) m_server->close();
+  if (m_listener < 0) return;
+  close(m_listener);
+  unlink(QFile::encodeName(m_path).constData());
 }
 
 QString CSingleInstance::SocketPath(const QString& title) {
@@ -89,15 +184,27 @@ QString CSingleInstance::FolderProblem(const QString& dir) {
   return {};
 }
 
-bool CSingleInstance::IsListening() const { return m_server && m_server->isListening(); }
+bool CSingleInstance::IsListening() const { return m_listener >= 0; }
 
 bool CSingleInstance::Knock() {
-  QLocalSocket socket;
-  socket.connectToServer(m_path);
-  if (!socket.waitForConnected(kWaitMs)) return false;
+  sockaddr_un address;
+  if (!Address(QFile::encodeName(m_path), &address)) return false;
+  const int fd = LocalSocket();
+  if (fd < 0) return false;
+  int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (rc != 0 && errno == EAGAIN) {  // the listener's queue is full: wait for room
+    pollfd p{fd, POLLOUT, 0};
+    rc = poll(&p, 1, kWaitMs) == 1
+             ? ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)
+             : -1;
+  }
+  if (rc != 0) {
+    close(fd);
+    return false;
+  }
   // Another user's listener is told nothing and hands nothing over.
-  if (!PeerIsThisUser(socket)) {
-    socket.abort();
+  if (!PeerIsThisUser(fd)) {
+    close(fd);
     std::fprintf(stderr, "%s: another user listens at '%s'; this one runs on its own\n",
                  qPrintable(QCoreApplication::applicationName()), qPrintable(m_path));
     m_foreign = true;
@@ -108,9 +215,37 @@ bool CSingleInstance::Knock() {
     const QByteArray value = qgetenv(name);
     if (UsableToken(value)) message += QByteArray(name) + '=' + value + '\n';
   }
-  socket.write(message + '\n');
-  socket.waitForBytesWritten(kWaitMs);
-  socket.disconnectFromServer();
+  SendAll(fd, message + '\n', kWaitMs);
+  close(fd);
+  return true;
+}
+
+bool CSingleInstance::Listen(bool replace) {
+  // Made in a private folder and moved into place, so that it is never
+  // there with wider permissions than this user's.
+  const QByteArray path = QFile::encodeName(m_path);
+  QByteArray dir = path + ".XXXXXX";
+  if (!mkdtemp(dir.data())) return false;
+  const QByteArray made = dir + "/s";
+  sockaddr_un address;
+  const int fd = LocalSocket();
+  bool ok = fd >= 0 && Address(made, &address) &&
+            bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            chmod(made.constData(), 0600) == 0 && listen(fd, 16) == 0;
+  if (ok && replace) ok = rename(made.constData(), path.constData()) == 0;
+  if (ok && !replace) {
+    // Never over what is there: link fails on an existing name.
+    ok = link(made.constData(), path.constData()) == 0;
+  }
+  unlink(made.constData());
+  rmdir(dir.constData());
+  if (!ok) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  m_listener = fd;
+  auto* notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, &CSingleInstance::Accept);
   return true;
 }
 
@@ -125,45 +260,34 @@ bool CSingleInstance::Claim() {
       return true;
     }
   }
-  // Two starts at the same moment take turns here.
-  QLockFile lock(m_path + QStringLiteral(".lock"));
-  lock.setStaleLockTime(10000);
-  lock.tryLock(5000);
+  // Two starts at the same moment take turns here, for up to five seconds.
+  // The lock ends with its holder, so none is ever left stale; it writes
+  // nothing (a lock file that is written must be synced to the disk first).
+  TurnLock lock(QFile::encodeName(m_path + QStringLiteral(".lock")));
   if (Knock()) return false;
-  m_server = new QLocalServer(this);
-  m_server->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::Accept);
-  if (m_server->listen(m_path)) return true;
+  if (Listen(false)) return true;
   // Nobody answered: the socket was left behind by an instance that ended.
   // Should listening still fail, this start runs on its own all the same.
   // Another user's socket in $XDG_RUNTIME_DIR is left where it is.
   if (m_foreign && InRuntimeDir()) return true;
-  QLocalServer::removeServer(m_path);
-  m_server->listen(m_path);
+  Listen(true);
   return true;
 }
 
 void CSingleInstance::Accept() {
-  while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!PeerIsThisUser(*socket)) {  // another user may not bring this one forward
-      socket->abort();
-      socket->deleteLater();
+  for (;;) {
+    const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!PeerIsThisUser(fd)) {  // another user may not bring this one forward
+      close(fd);
       continue;
     }
-    // Heard once whole: at its empty line, or when the knocker hangs up.
-    auto buffer = std::make_shared<QByteArray>();
-    auto done = std::make_shared<bool>(false);
-    auto read = [this, socket, buffer, done](bool end) {
-      if (*done) return;
-      *buffer += socket->read(kMaxMessage - buffer->size());
-      if (!end && !buffer->contains("\n\n") && buffer->size() < kMaxMessage) return;
-      *done = true;
-      Heard(*buffer);
-    };
-    connect(socket, &QLocalSocket::readyRead, this, [read] { read(false); });
-    connect(socket, &QLocalSocket::readChannelFinished, this, [read] { read(true); });
-    if (socket->bytesAvailable() > 0) read(false);
+    auto* knock = new CKnock(
+        fd, [this](const QByteArray& message) { Heard(message); }, this);
+    knock->Read();
   }
 }
 

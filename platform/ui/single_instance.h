@@ -13,8 +13,6 @@
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
 class QWidget;
 
 class CSingleInstance : public QObject {
@@ -52,11 +50,14 @@ public:
 
 private:
   bool Knock();
+  // Listens at the path: over what lies there when replace, else only when
+  // nothing does.
+  bool Listen(bool replace);
   void Accept();
   void Heard(const QByteArray& message);
 
   QString m_path;
-  QLocalServer* m_server = nullptr;
+  int m_listener = -1;
   bool m_foreign = false;  // another user's listener answered at the path
   QString m_token;
   QString m_startupId;

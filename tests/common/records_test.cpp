@@ -117,6 +117,29 @@ TEST(ArchiveString, RejectsTruncatedAndImpossibleLengths) {
       CArchiveException::genericException);
 }
 
+TEST(ArchiveString, RemainingCountsDownAcrossBufferFills) {
+  TempDir dir;
+  // Strings over several of the archive's buffers, the last one cut short.
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += Bytes({0xFF, 0x2C, 0x01}) + std::string(300, 'a' + i % 26);
+  bytes += Bytes({0xFF, 0x2C, 0x01}) + "short";
+  Load(dir, bytes, [&](CArchive& ar) {
+    uint8_t first = 0;
+    ar >> first;
+    EXPECT_EQ(ar.Remaining(), bytes.size() - 1);
+    uint16_t length = 0;
+    ar >> length;
+    std::string text(length, '\0');
+    ar.ReadExact(text.data(), text.size());
+    for (int i = 1; i < 40; ++i) {
+      EXPECT_EQ(ar.Remaining(), bytes.size() - static_cast<size_t>(i) * 303);
+      EXPECT_EQ(ReadArchiveString(ar), std::string(300, 'a' + i % 26));
+    }
+    EXPECT_EQ(ar.Remaining(), 8u);
+    EXPECT_THROW(ReadArchiveString(ar), CArchiveException);
+  });
+}
+
 TEST(ArchiveString, WideTextComesBackInUtf8WhateverTheLocale) {
   TempDir dir;
   const std::string latin1 = CompileLocale(dir.path(), "de_DE", "ISO-8859-1");

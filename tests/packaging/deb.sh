@@ -17,14 +17,14 @@ dpkg-deb -x "$deb" "$root" || fail "cannot unpack $deb"
 # Everything under /usr, in the GNU folders.
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-for f in usr/bin/Orrery usr/bin/Adagio usr/bin/lumen usr/share/lumen-almanac/Lumen.hlp \
-         usr/share/man/man1/lumen.1.gz; do
+for f in usr/bin/Orrery usr/bin/Adagio usr/bin/lumen usr/lib/lumen-almanac/lumen-ical \
+         usr/share/lumen-almanac/Lumen.hlp usr/share/man/man1/lumen.1.gz; do
   [ -f "$root/$f" ] || fail "missing /$f"
 done
 
 # Libraries found by dpkg-shlibdeps, and the data read at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libc6 libsqlite3-0 libqt6widgets6 tzdata unicode-cldr-core qt6-qpa-plugins qt6-wayland fonts-dejavu-core; do
+for p in libc6 libsqlite3-0 libical3 libqt6widgets6 tzdata unicode-cldr-core qt6-qpa-plugins qt6-wayland fonts-dejavu-core; do
   printf '%s\n' "$depends" | grep -q "\\b$p\\b" || fail "Depends lacks $p: $depends"
 done
 
@@ -56,6 +56,10 @@ out=$(cd "$tmp" && run "$root/usr/bin/lumen" notes set --date 2026-03-01 --dated
   fail "lumen notes set failed: $out"
 [ -f "$tmp/home/.local/share/lumen-almanac/Year2026.scd" ] ||
   fail "the notes are not in the user's data folder: $(ls "$root/usr/bin")"
+
+# The iCalendar commands run the private lumen-ical of the package.
+out=$(cd "$tmp" && run "$root/usr/bin/lumen" export ical - 2>&1) || fail "lumen export ical failed: $out"
+printf '%s\n' "$out" | grep -q '^BEGIN:VCALENDAR' || fail "lumen export ical wrote no calendar: $out"
 
 # Orrery with today's day of the year ends at once, without a display and
 # without reading the settings.

@@ -160,6 +160,37 @@ TEST(RegistryStorage, MissingOrEmptyFileIsANewProfile) {
   EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\A", "v"), "2");
 }
 
+TEST(RegistryStorage, AWriterThatDiedInItsCommitIsRolledBackAtTheNextOpen) {
+  TempRegistry reg;
+  ASSERT_EQ(Write(HKEY_CURRENT_USER, "Software\\A", "v", "kept"), ERROR_SUCCESS);
+  RegResetForTesting();
+  const std::string file = reg.path() + "/user.db";
+  // A writer whose changes spill into the file before its commit, killed
+  // there: the journal beside the file holds what the file held before.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=1; BEGIN IMMEDIATE;"
+                 "UPDATE vals SET data = zeroblob(100000);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                 " INSERT INTO keys(parent, name) SELECT 0, 'x' || i FROM n;",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(fs::exists(file + "-journal"));
+
+  EXPECT_EQ(RegHiveFailure(HKEY_CURRENT_USER), "");
+  EXPECT_EQ(QueryString(HKEY_CURRENT_USER, "Software\\A", "v"), "kept");
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "x1", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Write(HKEY_CURRENT_USER, "Software\\B", "v", "new"), ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(file + "-journal"));
+}
+
 TEST(RegistryStorage, HiveThatCannotBeWrittenStillReadsAndNamesTheFileOnWrites) {
   const struct {
     const char* what;
@@ -283,7 +314,7 @@ private:
   int m_go = -1;
 };
 
-TEST(RegistryStorage, OtherProcessesWaitForATransactionOrReadAroundIt) {
+TEST(RegistryStorage, OtherProcessesWriteWhenATransactionEnds) {
   TempRegistry reg;
   ASSERT_EQ(Write(HKEY_LOCAL_MACHINE, "Software\\T", "a", "1"), ERROR_SUCCESS);
   {
@@ -300,14 +331,17 @@ TEST(RegistryStorage, OtherProcessesWaitForATransactionOrReadAroundIt) {
   }
   EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "3");
   {
-    // A reading transaction keeps seeing the state it began with.
+    // A reading transaction keeps seeing the state it began with; a writer
+    // lands once it ends.
     Writer writer("4");
     CRegTransaction snapshot(HKEY_LOCAL_MACHINE, CRegTransaction::kRead);
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "3");
     writer.Go();
-    EXPECT_EQ(writer.Status(), 0);
+    usleep(300000);
+    EXPECT_TRUE(writer.Running());
     EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "3");
     EXPECT_EQ(snapshot.Commit(), ERROR_SUCCESS);
+    EXPECT_EQ(writer.Status(), 0);
   }
   EXPECT_EQ(QueryString(HKEY_LOCAL_MACHINE, "Software\\T", "a"), "4");
 }

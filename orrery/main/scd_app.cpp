@@ -5,6 +5,7 @@
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_resources.h"
 #include "orrery/sky/location_store.h"
+#include "orrery/ui/import_dlg.h"
 #include "orrery/ui/notes_alerts.h"
 #include "orrery/ui/save_now.h"
 #include "orrery/ui/scd_sheet.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/text.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -30,12 +33,39 @@ namespace {
 const int kEndSessionTries = 50;
 }
 
-bool CScdApp::ClaimInstance() {
+bool CScdApp::ClaimInstance(const QString& calendarFile) {
   if (!m_instance) {
     m_instance = std::make_unique<CSingleInstance>(QStringLiteral("lumen-almanac-orrery"));
-    m_instance->onActivate = [this] { Activate(m_instance->ActivationToken()); };
+    m_instance->onActivate = [this] {
+      Activate(m_instance->ActivationToken());
+      if (const QString file = m_instance->HandedFile(); !file.isEmpty()) OpenCalendarFile(file);
+    };
   }
+  if (!m_instance->SetHandOver(calendarFile))
+    std::fprintf(stderr, "Orrery: the path '%s' is too long to hand to the Orrery that runs\n",
+                 qPrintable(calendarFile));
   return m_instance->Claim();
+}
+
+std::string CScdApp::CalendarFileArgument(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty()) return {};
+  const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(args[0])));
+  if (!info.isFile() && !info.fileName().endsWith(QLatin1String(".ics"), Qt::CaseInsensitive))
+    return {};
+  return QFile::encodeName(info.absoluteFilePath()).toStdString();
+}
+
+void CScdApp::OpenCalendarFile(const QString& file) {
+  CScdSheet* sheet = GetMainWnd();
+  if (!sheet) return;
+  auto* dialog = new CImportDlg(file, sheet);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (!dialog->Create()) {
+    delete dialog;
+    return;
+  }
+  dialog->show();
+  CSingleInstance::BringToFront(dialog, {});
 }
 
 void CScdApp::Activate(const QString& token) { CSingleInstance::BringToFront(GetMainWnd(), token); }

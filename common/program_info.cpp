@@ -120,7 +120,8 @@ std::string ManSharedSections(const std::string& program) {
   out << ".SH SEE ALSO\n";
   std::string seeAlso;
   for (const char* page : {"Orrery", "Adagio", "lumen"})
-    if (program != page) seeAlso += std::string(seeAlso.empty() ? "" : ",\n") + ".BR " + page + " (1)";
+    if (program != page)
+      seeAlso += std::string(seeAlso.empty() ? "" : ",\n") + ".BR " + page + " (1)";
   out << seeAlso << "\n";
   return out.str();
 }

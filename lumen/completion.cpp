@@ -33,7 +33,8 @@ std::vector<std::string> Options(const Command& c) {
   std::string line;
   while (std::getline(in, line)) {
     const size_t start = line.find_first_not_of(' ');
-    if (start != std::string::npos && start > 0) add(line.substr(start, line.find(' ', start) - start));
+    if (start != std::string::npos && start > 0)
+      add(line.substr(start, line.find(' ', start) - start));
   }
   add("--help");
   return options;
@@ -42,8 +43,9 @@ std::vector<std::string> Options(const Command& c) {
 // Whether a command's arguments name files (FILE, SOURCE, OUT).
 bool TakesFiles(const Command& c) {
   for (std::string word : Words(c.synopsis)) {
-    word.erase(std::remove_if(word.begin(), word.end(), [](char ch) { return ch == '[' || ch == ']'; }),
-               word.end());
+    word.erase(
+        std::remove_if(word.begin(), word.end(), [](char ch) { return ch == '[' || ch == ']'; }),
+        word.end());
     if (word == "FILE" || word == "SOURCE" || word == "OUT") return true;
   }
   return false;
@@ -63,7 +65,8 @@ std::string BashCompletion(const std::vector<Command>& commands) {
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   for (const Command& c : commands) {
     const std::vector<std::string> words = Words(c.name);
-    if (std::find(firsts.begin(), firsts.end(), words[0]) == firsts.end()) firsts.push_back(words[0]);
+    if (std::find(firsts.begin(), firsts.end(), words[0]) == firsts.end())
+      firsts.push_back(words[0]);
     if (words.size() < 2) continue;
     auto group = std::find_if(groups.begin(), groups.end(),
                               [&](const auto& g) { return g.first == words[0]; });

@@ -131,7 +131,7 @@ const StringResource kStrings[] = {
      "Your notes were not moved, and your personal directory stays \"%1\".\r\n\r\n%2"},
     {IDS_IMPORT_READING, "Reading \"%1\"..."},
     {IDS_IMPORT_WOULD_ADD,
-     "Importing \"%1\" would change your notes so.  Press Import to import it."},
+     "This is what importing \"%1\" would do to your notes.  Press Import to import it."},
     {IDS_IMPORT_RUNNING, "Importing \"%1\"..."},
     {IDS_IMPORT_DONE, "\"%1\" was imported into your notes."},
     {IDS_IMPORT_FAILED, "\"%1\" cannot be imported:"},

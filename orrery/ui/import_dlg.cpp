@@ -72,6 +72,11 @@ QStringList CImportDlg::GetLines() const {
 bool CImportDlg::OnInitDialog() {
   EnableContextHelpButton();
   CDialog::OnInitDialog();
+  // Long lines scroll rather than lose their end.
+  if (auto* list = qobject_cast<CListBox*>(GetDlgItem(IDC_IMPORT_LIST))) {
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
   Run({QStringLiteral("import"), QStringLiteral("ical"), QStringLiteral("--dry-run"), m_file},
       State::kReading);
   return true;
@@ -128,9 +133,9 @@ void CImportDlg::Show(State state, const QString& caption, const QStringList& li
   // Once imported or failed, only Close is left.
   if (auto* ok = qobject_cast<QPushButton*>(GetDlgItem(IDC_IMPORT_OK)))
     ok->setVisible(busy || state == State::kReady);
-  SetDlgItemText(IDC_IMPORT_CLOSE, ToQ(LoadString(busy || state == State::kReady
-                                                      ? IDS_IMPORT_CANCEL
-                                                      : IDS_IMPORT_CLOSE)));
+  SetDlgItemText(
+      IDC_IMPORT_CLOSE,
+      ToQ(LoadString(busy || state == State::kReady ? IDS_IMPORT_CANCEL : IDS_IMPORT_CLOSE)));
   emit stateChanged(state);
 }
 

@@ -57,7 +57,8 @@ TEST_F(ImportDlgTest, ListsTheDryRunThenImportsOnImport) {
   EXPECT_FALSE(dialog.GetDlgItem(IDC_IMPORT_OK)->isEnabled());
   ASSERT_TRUE(Settled(dialog));
   ASSERT_EQ(dialog.GetState(), State::kReady) << dialog.GetLines().join('\n').toStdString();
-  EXPECT_TRUE(Contains(dialog.GetLines(), "Lantern walk")) << dialog.GetLines().join('\n').toStdString();
+  EXPECT_TRUE(Contains(dialog.GetLines(), "Lantern walk"))
+      << dialog.GetLines().join('\n').toStdString();
   EXPECT_TRUE(dialog.GetDlgItemText(IDC_IMPORT_CAPTION).contains("walk.ics"));
   EXPECT_EQ(DatedOn(CDateTime(2027, 6, 14)), "");  // a dry run writes nothing
 

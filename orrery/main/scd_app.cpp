@@ -49,6 +49,8 @@ bool CScdApp::ClaimInstance(const QString& calendarFile) {
 
 std::string CScdApp::CalendarFileArgument(const std::vector<std::string>& args) {
   if (args.size() != 1 || args[0].empty()) return {};
+  // A number is the day number of a daily start, whatever lies in the folder.
+  if (args[0].find_first_not_of("0123456789") == std::string::npos) return {};
   const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(args[0])));
   if (!info.isFile() && !info.fileName().endsWith(QLatin1String(".ics"), Qt::CaseInsensitive))
     return {};

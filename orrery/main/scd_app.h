@@ -38,8 +38,8 @@ public:
   // calendarFile to open when one is given.
   bool ClaimInstance(const QString& calendarFile = {});
   // The calendar file among the program's arguments: the one argument, made
-  // absolute, when it names an existing file or ends in ".ics"; else "" (a
-  // day number, or none).
+  // absolute, when it names an existing file or ends in ".ics" and is not a
+  // number; else "" (a day number, or none).
   static std::string CalendarFileArgument(const std::vector<std::string>& args);
   // Shows the Import Calendar File dialog for file over the main window:
   // what importing it would do, and the import on Import.

@@ -1,5 +1,6 @@
 # Installs the "desktop" component into STAGE and checks, for Orrery and
-# Adagio: the entry's Icon is its own id and Exec a program the build made;
+# Adagio: the entry's Icon is its own id and Exec a program the build made
+# (Orrery's with the calendar files it opens);
 # the icon is there as SVG and as a PNG of the right size in every hicolor
 # size (16, 32, 48 and 256 at least); the metainfo has the same id, launches
 # the entry and provides Exec's program; no URL of it is a reserved
@@ -50,6 +51,14 @@ foreach(id example.lumen_almanac.Orrery example.lumen_almanac.Adagio)
   endif()
   if(NOT exec OR NOT EXISTS ${BUILD_DIR}/bin/${exec})
     fail("${id}.desktop: Exec names '${exec}', which the build does not make")
+  endif()
+  # Orrery opens calendar files, given as one local path.
+  if(id MATCHES "Orrery$")
+    file(STRINGS ${entry} mime REGEX "^MimeType=")
+    file(STRINGS ${entry} fullExec REGEX "^Exec=")
+    if(NOT mime MATCHES "^MimeType=text/calendar" OR NOT fullExec STREQUAL "Exec=Orrery %f")
+      fail("${id}.desktop: '${mime}', '${fullExec}' do not open calendar files")
+    endif()
   endif()
 
   if(NOT EXISTS ${share}/icons/hicolor/scalable/apps/${id}.svg)

@@ -132,3 +132,31 @@ TEST_F(OrreryTest, PlacesThatCannotBeSavedAtExitAreToldAndCanBeRetried) {
   CLocationStore reread;
   EXPECT_STREQ(reread.GetLocation(2)->name, "Lisbon");
 }
+
+// The one argument is a calendar file when it names a file or ends in
+// ".ics", made absolute; a number stays the day number of a daily start,
+// even where a file has that name.
+TEST(StartUp, ACalendarFileArgumentIsToldFromADayNumber) {
+  TempDir dir;
+  WriteFileBytes(dir.file("45"), "");
+  WriteFileBytes(dir.file("export"), "");
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{}, ""},
+      {{"45"}, ""},
+      {{"abc"}, ""},
+      {{"45.ics"}, dir.file("45.ics")},
+      {{"Birthdays.ICS"}, dir.file("Birthdays.ICS")},
+      {{"export"}, dir.file("export")},
+      {{dir.file("export")}, dir.file("export")},
+      {{"a.ics", "b.ics"}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CScdApp::CalendarFileArgument(c.args), c.file)
+        << (c.args.empty() ? "" : c.args.front());
+  std::filesystem::current_path(cwd);
+}

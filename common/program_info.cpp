@@ -131,6 +131,7 @@ std::string ProgramManPage(const ProgramInfo& info, const std::string& version) 
   out << ".\\\" Made by '" << info.name << " --man' from its help text.\n"
       << ".TH " << Upper(info.name) << " 1 \"\" \"Lumen Almanac " << RoffText(version)
       << "\" \"User Commands\"\n"
+      << ".nh\n"  // commands and paths are not to be hyphenated
       << ".SH NAME\n"
       << info.name << " \\- " << RoffText(info.summary) << "\n"
       << ".SH SYNOPSIS\n"

@@ -51,9 +51,29 @@ bool TakesFiles(const Command& c) {
   return false;
 }
 
-std::string Join(const std::vector<std::string>& words) {
+// The options that take a value ("--date YYYY-MM-DD"): an option line of the
+// details whose option is followed by an upper-case or quoted word, or by
+// choices ("0|1").
+std::vector<std::string> OptionsWithValues(const std::vector<Command>& commands) {
+  std::vector<std::string> options;
+  for (const Command& c : commands) {
+    std::istringstream in(c.details);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::vector<std::string> words = Words(line);
+      if (line.rfind("  --", 0) != 0 || words.size() < 2) continue;
+      const bool value = words[1].find_first_of("\"ABCDEFGHIJKLMNOPQRSTUVWXYZ") == 0 ||
+                         words[1].find('|') != std::string::npos;  // "0|1"
+      if (value && std::find(options.begin(), options.end(), words[0]) == options.end())
+        options.push_back(words[0]);
+    }
+  }
+  return options;
+}
+
+std::string Join(const std::vector<std::string>& words, const char* separator = " ") {
   std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  for (const std::string& w : words) out += (out.empty() ? "" : separator) + w;
   return out;
 }
 
@@ -87,6 +107,10 @@ std::string BashCompletion(const std::vector<Command>& commands) {
       << "  local typed=\" ${COMP_WORDS[*]:1:COMP_CWORD-1} \"\n"
       << "  local words=\"\" files=0\n"
       << "  COMPREPLY=()\n"
+      << "  # The value of an option is the user's to type.\n"
+      << "  case ${COMP_WORDS[COMP_CWORD-1]} in\n"
+      << "  " << Join(OptionsWithValues(commands), "|") << ") return ;;\n"
+      << "  esac\n"
       << "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
       << "    words=\"" << Join(firsts) << " --help --version\"\n"
       << "  else\n"

@@ -36,7 +36,7 @@ const ProgramInfo kOrrery = {
         {"", "day gives it: Orrery ends at once when DAY is today's, else it opens and"},
         {"", "the entry is given today's"},
         {"FILE", "an iCalendar file (.ics): Orrery lists what importing it would add to the"},
-        {"", "notes and, on OK, adds it (through 'lumen import ical')"},
+        {"", "notes and, on Import, adds it (through 'lumen import ical')"},
         {"--help", "print this help and end"},
         {"--version", "print the version and end"},
     },

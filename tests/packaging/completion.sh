@@ -1,7 +1,8 @@
 #!/bin/sh
 # lumen's bash completion, as bash runs it: it is what 'lumen --completion
 # bash' prints, registers for lumen, and offers the commands, each
-# command's options and file names where the command takes a file.
+# command's options and file names where the command takes a file, and
+# nothing for the value of an option.
 set -u
 lumen=$1 script=$2
 fail() { echo "completion: $*" >&2; exit 1; }
@@ -45,6 +46,10 @@ lumen import ical --|--from --to --dry-run --help|--date
 lumen import ical bi|birthdays.ics|--from
 lumen report --|--now --help|--date
 lumen sky --date 2026-01-01 --l|--lat --lon|
+lumen notes --date ||--date --help
+lumen import ical --from ||birthdays.ics --to
+lumen notes set --remind ||--date
+lumen report --now ||--now --help
 CASES
 
 # Every command of --help is reached, with --help among its options.

@@ -9,6 +9,8 @@
 #include "orrery/ui/notes_alerts.h"
 #include "orrery/ui/save_now.h"
 #include "orrery/ui/scd_sheet.h"
+#include "platform/autostart.h"
+#include "platform/builtin_mounts.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/help.h"
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 CScdApp::CScdApp(std::string profileName) : CSettingsApp(std::move(profileName)) {}
 
@@ -31,7 +34,26 @@ CScdApp::~CScdApp() { ExitInstance(); }
 
 namespace {
 const int kEndSessionTries = 50;
+
+// An autostart entry under its old name moves to the new one with the same
+// command: the old one has no TryExec, and would start a removed Orrery at
+// every login. A command the entry may not hold stays where it is.
+void MoveOldAutostartEntry() {
+  const std::string app = RunKeyApplication();
+  struct stat st {};
+  if (app.empty() || stat(OldAutostartEntryPath(app).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      stat(AutostartEntryPath(app).c_str(), &st) == 0)
+    return;
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunKeyPath, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  uint8_t value[1024];
+  uint32_t size = sizeof value;
+  uint32_t type = 0;
+  if (RegQueryValueEx(key, app, &type, value, &size) == ERROR_SUCCESS && type == REG_SZ)
+    RegSetValueEx(key, app, REG_SZ, value, size);
+  RegCloseKey(key);
 }
+}  // namespace
 
 bool CScdApp::ClaimInstance(const QString& calendarFile) {
   if (!m_instance) {
@@ -115,6 +137,7 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   SetHelpFilePath(FindDataFile("Lumen.hlp"));
   SetRegistryKey(IDS_REGISTRY_KEY);
   ReportUnreadableSettings();
+  MoveOldAutostartEntry();
   if (!m_sessionEnd) m_sessionEnd = std::make_unique<CSessionEnd>([this] { EndSession(); });
 
   auto created = std::make_unique<CScdSheet>();

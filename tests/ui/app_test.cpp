@@ -4,6 +4,7 @@
 #include "orrery/report/report_doc.h"
 #include "orrery/ui/menu_edit.h"
 #include "orrery/ui/scd_sheet.h"
+#include "platform/autostart.h"
 #include "platform/registry.h"
 #include "platform/ui/placement.h"
 #include "tests/ui/orrery_fixture.h"
@@ -86,6 +87,28 @@ TEST_F(OrreryTest, OtherCommandLinesLeaveTheEntryAloneAndOpenTheWindow) {
     ASSERT_TRUE(app.InitInstance(commandLine, kFeb14, SW_SHOWNORMAL)) << commandLine;
     EXPECT_EQ(RunEntry(), everyTime) << commandLine;
     app.ExitInstance();
+  }
+}
+
+// An entry under the old name moves to the new one at start, with its
+// command, unless the command is not Orrery's.
+TEST_F(OrreryTest, AnOldAutostartEntryMovesToTheApplicationId) {
+  const std::string old = OldAutostartEntryPath("Orrery");
+  std::filesystem::create_directories(std::filesystem::path(old).parent_path());
+  const std::string command = CRunKey().StartCommand() + " 7";
+  const struct {
+    std::string command;
+    bool moved;
+  } cases[] = {{command, true}, {"/bin/true 7", false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(AutostartEntryPath("Orrery"));
+    WriteFileBytes(
+        old, "[Desktop Entry]\nType=Application\nExec=x\nX-Lumen-Run-Value=" + c.command + "\n");
+    ASSERT_TRUE(app.InitInstance("", kFeb14, SW_SHOWNORMAL)) << c.command;
+    app.ExitInstance();
+    EXPECT_EQ(std::filesystem::exists(old), !c.moved) << c.command;
+    EXPECT_EQ(std::filesystem::exists(AutostartEntryPath("Orrery")), c.moved) << c.command;
+    EXPECT_EQ(RunEntry(), c.command);
   }
 }
 

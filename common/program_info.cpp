@@ -100,6 +100,7 @@ std::string ManSharedSections(const std::string& program) {
       {"/usr/share/lumen\\-almanac/Lumen.hlp", "the help file of Orrery and Adagio"},
   };
   static const ManEntry environment[] = {
+      {"HOME", "the home folder, ~ in the paths above"},
       {"XDG_CONFIG_HOME", "replaces ~/.config in the paths above"},
       {"XDG_DATA_HOME", "replaces ~/.local/share in the paths above"},
       {"XDG_DATA_DIRS", "further folders searched for lumen\\-almanac/Lumen.hlp"},
@@ -111,6 +112,12 @@ std::string ManSharedSections(const std::string& program) {
       {"TZ", "the time zone of local time: today's date, the times of the report"},
       {"DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM",
        "the graphical session Orrery and Adagio show their windows in"},
+      {"XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID",
+       "handed by a later start of Orrery or Adagio to the one that runs, so that\n"
+       "the desktop lets its window come to the front"},
+      {"LUMEN_STARTUP_PROBE",
+       "for the benchmark: a file where Orrery writes how long its report took to\n"
+       "show, and then closes"},
   };
   std::ostringstream out;
   out << ".SH FILES\n";

@@ -22,7 +22,7 @@ WERROR_FLAGS = -DLUMEN_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test clean bench install package
+.PHONY: all deps configure build run test clean bench install package package-check
 
 all: build
 
@@ -64,6 +64,12 @@ install: build
 
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# The .deb installed with apt-get into a fresh Debian 12 minbase root
+# (mmdebstrap, from this machine's mirror; needs root and the network), and
+# the programs run there.
+package-check: package
+	@packaging/check-minimal-install $$(ls -t $(BUILD)/*.deb | head -n 1)
 
 # `make fuzz FUZZ_SECONDS=60` builds the fuzz targets with clang in a folder
 # of their own and runs each in turn for that long; it fails on any fault.

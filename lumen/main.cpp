@@ -1,6 +1,7 @@
 // lumen: the almanac on the command line, over Orrery's settings and files.
 #include "lumen/args.h"
 #include "lumen/commands.h"
+#include "lumen/completion.h"
 #include "lumen/manpage.h"
 #include "orrery/app/settings_store.h"
 
@@ -24,7 +25,8 @@ void PrintCommandList(std::FILE* out) {
     width = std::max(width, static_cast<int>(std::strlen(c.name)));
   for (const Command& c : AllCommands())
     std::fprintf(out, "  %-*s  %s\n", width, c.name, c.summary);
-  std::fputs("\n'lumen COMMAND --help' describes a command.\n", out);
+  std::fputs(
+      "\n'lumen COMMAND --help' describes a command; 'lumen --version' prints the version.\n", out);
 }
 
 void PrintCommandHelp(const Command& c) {
@@ -61,6 +63,19 @@ int main(int argc, char** argv) {
   if (first == "--help" || first == "-h" || first == "help") {
     PrintCommandList(stdout);
     return 0;
+  }
+  if (first == "--version") {
+    std::printf("lumen (Lumen Almanac) %s\n", LUMEN_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // The shell completion, made at build time like the manual page.
+  if (first == "--completion") {
+    if (argc != 3 || std::string(argv[2]) != "bash") {
+      std::fputs("Usage: lumen --completion bash\n", stderr);
+      return kUsageStatus;
+    }
+    std::fputs(BashCompletion(AllCommands()).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   // The manual page, made at build time.
   if (first == "--man") {

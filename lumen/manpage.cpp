@@ -1,5 +1,7 @@
 #include "lumen/manpage.h"
 
+#include "common/program_info.h"
+
 #include <sstream>
 
 namespace {
@@ -84,6 +86,7 @@ std::string ManPage(const std::vector<Command>& commands, const std::string& ver
       << ".SH SYNOPSIS\n"
       << ".B lumen\n.I COMMAND\n.RI [ ARGUMENTS ]\n.br\n"
       << ".B lumen\n.I COMMAND\n.B \\-\\-help\n"
+      << ".br\n.B lumen\n.RB [ \\-\\-help | \\-\\-version ]\n"
       << ".SH DESCRIPTION\n"
       << "lumen shows the report of Orrery, the main program of Lumen Almanac, and\n"
       << "works on the same notes, places, quotation files and settings in a terminal.\n"
@@ -97,8 +100,6 @@ std::string ManPage(const std::vector<Command>& commands, const std::string& ver
   }
   out << ".SH EXIT STATUS\n"
       << "0 on success, 1 when a command fails, 2 for a wrong use of a command.\n"
-      << ".SH ENVIRONMENT\n"
-      << ".TP\n.B LUMEN_REGISTRY_DIR\n"
-      << "the folder of the settings files (default: ~/.config/lumen\\-almanac/registry)\n";
+      << ManSharedSections("lumen");
   return out.str();
 }

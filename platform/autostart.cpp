@@ -182,7 +182,8 @@ public:
 
   std::optional<RegValue> QueryValue(const std::string& path, const std::string& name) override {
     if (!path.empty() || !EqualsNoCase(name, m_appName)) return std::nullopt;
-    const DesktopEntry entry = ReadEntry(AutostartEntryPath(m_appName));
+    DesktopEntry entry = ReadEntry(AutostartEntryPath(m_appName));
+    if (!entry.found) entry = ReadEntry(OldAutostartEntryPath(m_appName));
     if (!entry.found || entry.hidden) return std::nullopt;
     std::string text = entry.value;
     if (!entry.hasValue) {  // written by another tool: the command it runs
@@ -211,21 +212,34 @@ public:
     const std::string file = AutostartEntryPath(m_appName);
     const std::string dir = file.substr(0, file.find_last_of('/'));
     if (!MakeDirectories(dir)) return ERROR_CANTWRITE;
+    const std::vector<std::string> argv = SplitRunCommand(text);
     std::ostringstream content;
+    // TryExec: once the program is removed, the desktop skips the entry.
     content << "[Desktop Entry]\n"
             << "Type=Application\n"
             << "Name=" << EscapeString(m_appName) << "\n"
-            << "Exec=" << EscapeString(DesktopExecLine(SplitRunCommand(text))) << "\n"
+            << "TryExec=" << EscapeString(argv.front()) << "\n"
+            << "Exec=" << EscapeString(DesktopExecLine(argv)) << "\n"
             << kValueKey << "=" << EscapeString(text) << "\n";
     if (ReplaceFileContent(file, content.str(), 0666) != 0) return ERROR_CANTWRITE;
+    // The entry under its old name goes: it would start the program twice.
+    unlink(OldAutostartEntryPath(m_appName).c_str());
     return ERROR_SUCCESS;
   }
 
   long DeleteValue(const std::string& path, const std::string& name) override {
     if (!path.empty() || !EqualsNoCase(name, m_appName)) return ERROR_FILE_NOT_FOUND;
-    const std::string file = AutostartEntryPath(m_appName);
-    if (std::remove(file.c_str()) == 0) return ERROR_SUCCESS;
-    return FileExistsHere(file) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    // The entry under either name.
+    bool removed = false, left = false;
+    for (const std::string& file :
+         {AutostartEntryPath(m_appName), OldAutostartEntryPath(m_appName)}) {
+      if (std::remove(file.c_str()) == 0)
+        removed = true;
+      else
+        left = left || FileExistsHere(file);
+    }
+    if (left) return ERROR_ACCESS_DENIED;
+    return removed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   }
 
 private:
@@ -240,6 +254,10 @@ private:
 }  // namespace
 
 std::string AutostartEntryPath(const std::string& appName) {
+  return XdgConfigHome() + "/autostart/" + kDesktopIdPrefix + appName + ".desktop";
+}
+
+std::string OldAutostartEntryPath(const std::string& appName) {
   return XdgConfigHome() + "/autostart/" + appName + ".desktop";
 }
 

@@ -4,14 +4,18 @@
 // value, named after the application that has it served
 // (SetRunKeyApplication): a command line in the Windows manner (the
 // program's path, unquoted, optionally followed by a blank and arguments).
-// It lives in $XDG_CONFIG_HOME/autostart/<name>.desktop, whose Exec= line
-// starts the same program with the same arguments, quoted as desktop
-// entries require; the exact value is kept beside it so that it reads back
-// as written.
+// It lives in $XDG_CONFIG_HOME/autostart/<id>.desktop, named by the
+// application id of the program's menu entry (kDesktopIdPrefix + name),
+// whose Exec= line starts the same program with the same arguments, quoted
+// as desktop entries require, and whose TryExec= names the program, so that
+// the desktop skips the entry once the program is removed; the exact value
+// is kept beside it so that it reads back as written. An entry under the
+// old name, <name>.desktop, is read when there is no other, and goes when
+// the value is written or deleted.
 // The value may only start the application itself (RunCommandRefusal):
 // whatever else is given is refused with ERROR_ACCESS_DENIED, and nothing
 // is written.
-// Deleting the value deletes the file. An entry that is hidden or switched
+// Deleting the value deletes the file (under either name). An entry that is hidden or switched
 // off in the desktop's settings, or no regular file, reads as none. Other
 // values and subkeys are refused.
 #pragma once
@@ -28,8 +32,15 @@ inline constexpr const char* kRunKeyPath = "Software\\Microsoft\\Windows\\Curren
 // The provider of the Run key serving appName's value and entry.
 std::shared_ptr<RegProvider> MakeRunKeyProvider(const std::string& appName);
 
-// The autostart entry's file: $XDG_CONFIG_HOME/autostart/<appName>.desktop.
+// What precedes a program's name in the application id of its menu entry
+// ("example.lumen_almanac.Orrery").
+inline constexpr const char* kDesktopIdPrefix = "example.lumen_almanac.";
+
+// The autostart entry's file:
+// $XDG_CONFIG_HOME/autostart/<kDesktopIdPrefix><appName>.desktop.
 std::string AutostartEntryPath(const std::string& appName);
+// Where older versions kept it: $XDG_CONFIG_HOME/autostart/<appName>.desktop.
+std::string OldAutostartEntryPath(const std::string& appName);
 // The entry of the application whose value the Run key serves now
 // (RunKeyApplication in platform/builtin_mounts.h); "" when it serves none.
 std::string AutostartEntryPath();

@@ -5,9 +5,12 @@
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_resources.h"
 #include "orrery/sky/location_store.h"
+#include "orrery/ui/import_dlg.h"
 #include "orrery/ui/notes_alerts.h"
 #include "orrery/ui/save_now.h"
 #include "orrery/ui/scd_sheet.h"
+#include "platform/autostart.h"
+#include "platform/builtin_mounts.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/help.h"
@@ -18,9 +21,12 @@
 #include "platform/ui/text.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 CScdApp::CScdApp(std::string profileName) : CSettingsApp(std::move(profileName)) {}
 
@@ -28,14 +34,62 @@ CScdApp::~CScdApp() { ExitInstance(); }
 
 namespace {
 const int kEndSessionTries = 50;
-}
 
-bool CScdApp::ClaimInstance() {
+// An autostart entry under its old name moves to the new one with the same
+// command: the old one has no TryExec, and would start a removed Orrery at
+// every login. A command the entry may not hold stays where it is.
+void MoveOldAutostartEntry() {
+  const std::string app = RunKeyApplication();
+  struct stat st {};
+  if (app.empty() || stat(OldAutostartEntryPath(app).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      stat(AutostartEntryPath(app).c_str(), &st) == 0)
+    return;
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunKeyPath, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  uint8_t value[1024];
+  uint32_t size = sizeof value;
+  uint32_t type = 0;
+  if (RegQueryValueEx(key, app, &type, value, &size) == ERROR_SUCCESS && type == REG_SZ)
+    RegSetValueEx(key, app, REG_SZ, value, size);
+  RegCloseKey(key);
+}
+}  // namespace
+
+bool CScdApp::ClaimInstance(const QString& calendarFile) {
   if (!m_instance) {
     m_instance = std::make_unique<CSingleInstance>(QStringLiteral("lumen-almanac-orrery"));
-    m_instance->onActivate = [this] { Activate(m_instance->ActivationToken()); };
+    m_instance->onActivate = [this] {
+      Activate(m_instance->ActivationToken());
+      if (const QString file = m_instance->HandedFile(); !file.isEmpty()) OpenCalendarFile(file);
+    };
   }
+  if (!m_instance->SetHandOver(calendarFile))
+    std::fprintf(stderr, "Orrery: the path '%s' is too long to hand to the Orrery that runs\n",
+                 qPrintable(calendarFile));
   return m_instance->Claim();
+}
+
+std::string CScdApp::CalendarFileArgument(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty()) return {};
+  // A number is the day number of a daily start, whatever lies in the folder.
+  if (args[0].find_first_not_of("0123456789") == std::string::npos) return {};
+  const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(args[0])));
+  if (!info.isFile() && !info.fileName().endsWith(QLatin1String(".ics"), Qt::CaseInsensitive))
+    return {};
+  return QFile::encodeName(info.absoluteFilePath()).toStdString();
+}
+
+void CScdApp::OpenCalendarFile(const QString& file) {
+  CScdSheet* sheet = GetMainWnd();
+  if (!sheet) return;
+  auto* dialog = new CImportDlg(file, sheet);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (!dialog->Create()) {
+    delete dialog;
+    return;
+  }
+  dialog->show();
+  CSingleInstance::BringToFront(dialog, {});
 }
 
 void CScdApp::Activate(const QString& token) { CSingleInstance::BringToFront(GetMainWnd(), token); }
@@ -83,6 +137,7 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   SetHelpFilePath(FindDataFile("Lumen.hlp"));
   SetRegistryKey(IDS_REGISTRY_KEY);
   ReportUnreadableSettings();
+  MoveOldAutostartEntry();
   if (!m_sessionEnd) m_sessionEnd = std::make_unique<CSessionEnd>([this] { EndSession(); });
 
   auto created = std::make_unique<CScdSheet>();

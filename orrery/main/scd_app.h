@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CLocationStore;
 class CNotesWatcher;
@@ -33,8 +34,16 @@ public:
   bool InitWindows(const CDateTime& now, unsigned showCmd);
   bool InitInstance(const std::string& commandLine, const CDateTime& now, unsigned showCmd);
   // With a QApplication, before InitWindows: false when Orrery already runs
-  // for this user; that one has been asked to come to the front.
-  bool ClaimInstance();
+  // for this user; that one has been asked to come to the front, and handed
+  // calendarFile to open when one is given.
+  bool ClaimInstance(const QString& calendarFile = {});
+  // The calendar file among the program's arguments: the one argument, made
+  // absolute, when it names an existing file or ends in ".ics" and is not a
+  // number; else "" (a day number, or none).
+  static std::string CalendarFileArgument(const std::vector<std::string>& args);
+  // Shows the Import Calendar File dialog for file over the main window:
+  // what importing it would do, and the import on Import.
+  void OpenCalendarFile(const QString& file);
   // Brings the main window to the front (a later start asked for it, with
   // its activation token, if any).
   void Activate(const QString& token = {});

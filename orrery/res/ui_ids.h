@@ -11,6 +11,7 @@ enum : unsigned {
   IDD_NOTES = 133,
   IDD_LOCATION = 145,
   IDD_INFO = 146,
+  IDD_IMPORT = 150,
 };
 
 // Menus, icons and bitmaps.
@@ -88,4 +89,9 @@ enum : int {
   IDC_LOCATION_LATITUDE = 1086,
   IDC_LOCATION_LONGITUDE = 1087,
   IDC_LOCATION_CLOSE = 1088,
+  // Import Calendar File
+  IDC_IMPORT_CAPTION = 1200,
+  IDC_IMPORT_LIST = 1201,
+  IDC_IMPORT_OK = 1202,
+  IDC_IMPORT_CLOSE = 1203,
 };

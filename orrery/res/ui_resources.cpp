@@ -108,6 +108,14 @@ const ControlTemplate kOptions[] = {
     {IDC_FIRST_NAME, K::Edit, "", 263, 105, 51, 13, kBorder | kAutoHScroll | kTabStop, 0},
 };
 
+// What lumen says of the file, then the two buttons.
+const ControlTemplate kImport[] = {
+    {IDC_IMPORT_CAPTION, K::Static, "", 7, 7, 266, 18, 0, 0},
+    {IDC_IMPORT_LIST, K::ListBox, "", 7, 27, 266, 98, kVScroll | kBorder | kTabStop, 0},
+    {IDC_IMPORT_OK, K::PushButton, "&Import", 163, 131, 52, 14, kDefault | kTabStop, 0},
+    {IDC_IMPORT_CLOSE, K::PushButton, "Cancel", 221, 131, 52, 14, kTabStop, 0},
+};
+
 // In screen order; the dialog starts on the name.
 const ControlTemplate kLocation[] = {
     {-1, K::Static, "Location:", 12, 10, 31, 8, 0, 0},
@@ -138,6 +146,8 @@ const DialogTemplate kDialogs[] = {
     {IDD_LOCATION, "Set Location of Interest", 196, 106, kFont, 8,
      kDlgSysMenu | kDlgModalFrame | kDlgContextHelp, kLocation, std::size(kLocation)},
     {IDD_INFO, "&Info", 328, 128, kFont, 8, 0, kInfo, std::size(kInfo)},
+    {IDD_IMPORT, "Import Calendar File", 280, 152, kFont, 8,
+     kDlgSysMenu | kDlgModalFrame | kDlgContextHelp, kImport, std::size(kImport)},
 };
 
 const MenuItemTemplate kMainMenu[] = {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -23,26 +24,29 @@
 
 namespace {
 // "activate", then NAME=value lines, then an empty line. An older start
-// sends "activate" alone and hangs up.
+// sends "activate" alone and hangs up. A file handed over is a FILE= line,
+// percent-encoded.
 const char kActivate[] = "activate\n";
 const char kTokenName[] = "XDG_ACTIVATION_TOKEN";
 const char kStartupIdName[] = "DESKTOP_STARTUP_ID";
+const char kFileName[] = "FILE";
 const int kWaitMs = 2000;
 const int kMaxToken = 1024;
-const int kMaxMessage = 4096;
+const int kMaxFileToken = 4096;
+const int kMaxMessage = 8192;
 
-bool UsableToken(const QByteArray& token) {
-  if (token.isEmpty() || token.size() > kMaxToken) return false;
+bool UsableToken(const QByteArray& token, int maxSize = kMaxToken) {
+  if (token.isEmpty() || token.size() > maxSize) return false;
   for (const char c : token)
     if (c < 0x21 || c > 0x7E) return false;
   return true;
 }
 
 // The value of NAME=value among the message's lines, when usable.
-QString TokenIn(const QByteArray& message, const char* name) {
+QString TokenIn(const QByteArray& message, const char* name, int maxSize = kMaxToken) {
   const QByteArray prefix = QByteArray(name) + '=';
   for (const QByteArray& line : message.split('\n'))
-    if (line.startsWith(prefix) && UsableToken(line.mid(prefix.size())))
+    if (line.startsWith(prefix) && UsableToken(line.mid(prefix.size()), maxSize))
       return QString::fromLatin1(line.mid(prefix.size()));
   return {};
 }
@@ -215,6 +219,7 @@ bool CSingleInstance::Knock() {
     const QByteArray value = qgetenv(name);
     if (UsableToken(value)) message += QByteArray(name) + '=' + value + '\n';
   }
+  if (!m_handOver.isEmpty()) message += QByteArray(kFileName) + '=' + EncodedFile() + '\n';
   SendAll(fd, message + '\n', kWaitMs);
   close(fd);
   return true;
@@ -295,9 +300,23 @@ void CSingleInstance::Heard(const QByteArray& message) {
   if (!message.startsWith("activate")) return;
   m_token = TokenIn(message, kTokenName);
   m_startupId = TokenIn(message, kStartupIdName);
+  m_file = QFile::decodeName(
+      QByteArray::fromPercentEncoding(TokenIn(message, kFileName, kMaxFileToken).toLatin1()));
   if (onActivate) onActivate();
   m_token.clear();
   m_startupId.clear();
+  m_file.clear();
+}
+
+QByteArray CSingleInstance::EncodedFile() const {
+  return QFile::encodeName(m_handOver).toPercentEncoding();
+}
+
+bool CSingleInstance::SetHandOver(const QString& file) {
+  m_handOver = file;
+  if (file.isEmpty() || EncodedFile().size() <= kMaxFileToken) return true;
+  m_handOver.clear();
+  return false;
 }
 
 void CSingleInstance::BringToFront(QWidget* window, const QString& token) {

@@ -5,7 +5,7 @@
 // of the socket); another user's listener at the path makes this start run
 // on its own. The knock carries the later start's XDG_ACTIVATION_TOKEN and
 // DESKTOP_STARTUP_ID, with which a compositor lets the first window come
-// forward.
+// forward, and the file the later start was given to open, if any.
 #pragma once
 
 #include <QObject>
@@ -42,6 +42,12 @@ public:
   // ASCII of at most 1024 characters, else "".
   QString ActivationToken() const { return m_token; }
   QString StartupId() const { return m_startupId; }
+  // The file the start that knocked hands over (an absolute path), while
+  // onActivate runs; else "".
+  QString HandedFile() const { return m_file; }
+  // Before Claim: the file a knock hands to the first instance. False (and
+  // nothing is handed) when its path is too long for the message.
+  bool SetHandOver(const QString& file);
 
   // Brings a window to the front: shown, raised and activated, on Wayland
   // with the activation token (Qt hands XDG_ACTIVATION_TOKEN to the
@@ -59,6 +65,10 @@ private:
   QString m_path;
   int m_listener = -1;
   bool m_foreign = false;  // another user's listener answered at the path
+  QByteArray EncodedFile() const;
+
   QString m_token;
   QString m_startupId;
+  QString m_file;
+  QString m_handOver;
 };

@@ -172,7 +172,8 @@ TEST_F(RunKeyTest, TheEntryIsNeverWrittenThroughAPlantedLink) {
   int files = 0;
   for (const auto& e :
        std::filesystem::directory_iterator(std::filesystem::path(entry).parent_path()))
-    files += e.path().filename().string().rfind("Orrery.desktop.", 0) == 0 ? 1 : 0;
+    files +=
+        e.path().filename().string().rfind("example.lumen_almanac.Orrery.desktop.", 0) == 0 ? 1 : 0;
   EXPECT_EQ(files, 1);  // the planted link only
 }
 
@@ -206,7 +207,7 @@ TEST_F(RunKeyTest, OnlyOrrerysValueIsServed) {
 
 TEST_F(RunKeyTest, AnotherApplicationNameKeepsAnEntryOfItsOwn) {
   ASSERT_TRUE(CRunKey().Apply(2));
-  EXPECT_EQ(AutostartEntryPath(), config.file("autostart/Orrery.desktop"));
+  EXPECT_EQ(AutostartEntryPath(), config.file("autostart/example.lumen_almanac.Orrery.desktop"));
   const std::string orrery = ReadFileBytes(AutostartEntryPath());
 
   CSettingsApp beta("Orrery Beta");
@@ -214,14 +215,15 @@ TEST_F(RunKeyTest, AnotherApplicationNameKeepsAnEntryOfItsOwn) {
   EXPECT_EQ(run.GetState(), 0);  // Orrery's entry is not its own
   EXPECT_EQ(run.StartCommand(), PathDirectory(GetModuleFileName()) + "Orrery Beta");
   ASSERT_TRUE(run.Apply(1));
-  EXPECT_EQ(AutostartEntryPath(), config.file("autostart/Orrery Beta.desktop"));
+  EXPECT_EQ(AutostartEntryPath(),
+            config.file("autostart/example.lumen_almanac.Orrery Beta.desktop"));
   EXPECT_EQ(Get("Orrery Beta"), run.StartCommand() + " " + Today() + std::string(1, '\0'));
   EXPECT_NE(ReadFileBytes(AutostartEntryPath()).find("\nName=Orrery Beta\n"), std::string::npos);
   EXPECT_EQ(Set("Orrery", "/opt/Orrery"), ERROR_ACCESS_DENIED);
   ASSERT_TRUE(run.Apply(0));
   EXPECT_FALSE(FileExists(AutostartEntryPath()));
 
-  EXPECT_EQ(ReadFileBytes(config.file("autostart/Orrery.desktop")), orrery);
+  EXPECT_EQ(ReadFileBytes(config.file("autostart/example.lumen_almanac.Orrery.desktop")), orrery);
 }
 
 TEST_F(RunKeyTest, AFolderOrPipeInTheEntrysPlaceIsNoEntry) {

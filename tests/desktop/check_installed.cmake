@@ -1,9 +1,11 @@
 # Installs the "desktop" component into STAGE and checks, for Orrery and
-# Adagio: the entry's Icon is its own id and Exec a program the build made;
+# Adagio: the entry's Icon is its own id and Exec a program the build made
+# (Orrery's with the calendar files it opens);
 # the icon is there as SVG and as a PNG of the right size in every hicolor
 # size (16, 32, 48 and 256 at least); the metainfo has the same id, launches
-# the entry and provides Exec's program; every screenshot it names is one of
-# docs/.
+# the entry and provides Exec's program; no URL of it is a reserved
+# (.example) address but the screenshots'; every screenshot it names is one
+# of docs/, given as the source image with its size.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSTAGE=... -DDATADIR=share -P check_installed.cmake
 cmake_minimum_required(VERSION 3.22)
 
@@ -50,6 +52,14 @@ foreach(id example.lumen_almanac.Orrery example.lumen_almanac.Adagio)
   if(NOT exec OR NOT EXISTS ${BUILD_DIR}/bin/${exec})
     fail("${id}.desktop: Exec names '${exec}', which the build does not make")
   endif()
+  # Orrery opens calendar files, given as one local path.
+  if(id MATCHES "Orrery$")
+    file(STRINGS ${entry} mime REGEX "^MimeType=")
+    file(STRINGS ${entry} fullExec REGEX "^Exec=")
+    if(NOT mime MATCHES "^MimeType=text/calendar" OR NOT fullExec STREQUAL "Exec=Orrery %f")
+      fail("${id}.desktop: '${mime}', '${fullExec}' do not open calendar files")
+    endif()
+  endif()
 
   if(NOT EXISTS ${share}/icons/hicolor/scalable/apps/${id}.svg)
     fail("${id}: no scalable icon")
@@ -85,6 +95,13 @@ foreach(id example.lumen_almanac.Orrery example.lumen_almanac.Adagio)
       fail("${id}.metainfo.xml lacks ${part}")
     endif()
   endforeach()
+  # A software centre shows these links: no reserved address among them.
+  string(REGEX MATCHALL "<url[^>]*>[^<]*</url>" urls "${xml}")
+  foreach(url ${urls})
+    if(url MATCHES "\\.example[/<]")
+      fail("${id}.metainfo.xml: ${url} is a reserved address")
+    endif()
+  endforeach()
   string(REGEX MATCHALL "<image[^>]*>[^<]*</image>" images "${xml}")
   if(NOT images)
     fail("${id}.metainfo.xml names no screenshot")
@@ -95,6 +112,13 @@ foreach(id example.lumen_almanac.Orrery example.lumen_almanac.Adagio)
       fail("${id}.metainfo.xml: screenshot ${url} is not one of docs/")
     elseif(NOT EXISTS ${SOURCE_DIR}/${CMAKE_MATCH_1})
       fail("${id}.metainfo.xml: screenshot ${CMAKE_MATCH_1} does not exist")
+    else()
+      # The source image with its true size.
+      png_size(${SOURCE_DIR}/${CMAKE_MATCH_1} size)
+      string(REGEX REPLACE "x" "\" height=\"" size "${size}")
+      if(NOT image MATCHES "^<image type=\"source\" width=\"${size}\">")
+        fail("${id}.metainfo.xml: ${image} does not give the source image's size")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -53,9 +53,11 @@ e2e_expect "$report" "The Sun rises"
 e2e_expect_not "$report" "The Moon rises"
 e2e_expect "$report" "Moon Phase:"
 e2e_expect "$report" "The garden is patient."
-entry="$XDG_CONFIG_HOME/autostart/Orrery.desktop"
+entry="$XDG_CONFIG_HOME/autostart/example.lumen_almanac.Orrery.desktop"
 [ -f "$entry" ] || e2e_fail "no autostart entry"
 # "Every time": the program alone, without the day number of a daily start.
 grep -qx "X-Lumen-Run-Value=$LUMEN_BIN/Orrery" "$entry" || { cat "$entry" >&2; e2e_fail "not an every-time entry"; }
 grep -q '^Exec=.*Orrery"\{0,1\}$' "$entry" || e2e_fail "the autostart entry does not start Orrery"
+# Skipped by the desktop once Orrery is gone.
+grep -qx "TryExec=$LUMEN_BIN/Orrery" "$entry" || { cat "$entry" >&2; e2e_fail "no TryExec naming Orrery"; }
 echo "options round trip: ok"

@@ -21,7 +21,7 @@ std::string Orrery() { return PathDirectory(LUMEN_BIN) + "Orrery"; }
 
 TEST(LumenSettingsFiles, ARunEntryMayOnlyStartOrrery) {
   LumenSandbox box;
-  const std::string entry = box.file("config/autostart/Orrery.desktop");
+  const std::string entry = box.file("config/autostart/example.lumen_almanac.Orrery.desktop");
   for (const std::string& command :
        {std::string("/usr/bin/touch /tmp/x"), Orrery() + " --evil", "/bin/sh -c " + Orrery()}) {
     WriteFileBytes(box.file("run.reg"), kHeader +

@@ -18,9 +18,30 @@ dpkg-deb -x "$deb" "$root" || fail "cannot unpack $deb"
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 for f in usr/bin/Orrery usr/bin/Adagio usr/bin/lumen usr/lib/lumen-almanac/lumen-ical \
-         usr/share/lumen-almanac/Lumen.hlp usr/share/man/man1/lumen.1.gz; do
+         usr/share/lumen-almanac/Lumen.hlp \
+         usr/share/man/man1/lumen.1.gz usr/share/man/man1/Orrery.1.gz usr/share/man/man1/Adagio.1.gz \
+         usr/share/bash-completion/completions/lumen \
+         usr/share/doc/lumen-almanac/copyright usr/share/doc/lumen-almanac/changelog.gz; do
   [ -f "$root/$f" ] || fail "missing /$f"
 done
+
+# The changelog's latest entry is this version; no reserved address as the homepage.
+version=$(dpkg-deb -f "$deb" Version)
+top=$(gzip -dc "$root/usr/share/doc/lumen-almanac/changelog.gz" | head -n 1)
+[ "$top" = "lumen-almanac ($version) unstable; urgency=medium" ] ||
+  fail "the changelog's latest entry is '$top', not $version"
+homepage=$(dpkg-deb -f "$deb" Homepage)
+case $homepage in *.example*) fail "Homepage is a reserved address: $homepage" ;; esac
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/lumen-almanac/copyright" || fail "the copyright file is not machine-readable"
+
+# bash-completion finds lumen's completion where the package puts it.
+loader=/usr/share/bash-completion/bash_completion
+if [ -f "$loader" ]; then
+  found=$(XDG_DATA_DIRS="$root/usr/share" bash --norc --noprofile -c \
+    ". $loader; __load_completion lumen && complete -p lumen" 2>&1)
+  printf '%s\n' "$found" | grep -q -- "-F _lumen lumen" || fail "bash-completion does not load lumen's: $found"
+fi
 
 # Libraries found by dpkg-shlibdeps, and the data read at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -60,6 +81,9 @@ out=$(cd "$tmp" && run "$root/usr/bin/lumen" notes set --date 2026-03-01 --dated
 # The iCalendar commands run the private lumen-ical of the package.
 out=$(cd "$tmp" && run "$root/usr/bin/lumen" export ical - 2>&1) || fail "lumen export ical failed: $out"
 printf '%s\n' "$out" | grep -q '^BEGIN:VCALENDAR' || fail "lumen export ical wrote no calendar: $out"
+
+out=$(run "$root/usr/bin/Orrery" --version 2>&1) || fail "Orrery --version failed: $out"
+[ "$out" = "Orrery (Lumen Almanac) $version" ] || fail "Orrery --version printed '$out'"
 
 # Orrery with today's day of the year ends at once, without a display and
 # without reading the settings.

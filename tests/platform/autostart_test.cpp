@@ -59,23 +59,24 @@ TEST_F(AutostartTest, EachApplicationNameHasItsOwnValueAndEntryFile) {
   SetRunKeyProgram("/opt/Orrery");
   SetRunKeyApplication("Orrery");
   EXPECT_EQ(RunKeyApplication(), "Orrery");
-  EXPECT_EQ(AutostartEntryPath(), Entry("Orrery.desktop"));
+  EXPECT_EQ(AutostartEntryPath(), Entry("example.lumen_almanac.Orrery.desktop"));
   ASSERT_EQ(Set("Orrery", "/opt/Orrery 45"), ERROR_SUCCESS);
 
   SetRunKeyApplication("Night Sky");
-  EXPECT_EQ(AutostartEntryPath(), Entry("Night Sky.desktop"));
-  EXPECT_EQ(AutostartEntryPath("Night Sky"), Entry("Night Sky.desktop"));
+  EXPECT_EQ(AutostartEntryPath(), Entry("example.lumen_almanac.Night Sky.desktop"));
+  EXPECT_EQ(AutostartEntryPath("Night Sky"), Entry("example.lumen_almanac.Night Sky.desktop"));
   EXPECT_EQ(Get("Night Sky"), "<none>");  // Orrery's entry is not this one's
   EXPECT_EQ(Set("Orrery", "/opt/Orrery"), ERROR_ACCESS_DENIED);
   SetRunKeyProgram("/opt/sky");
   ASSERT_EQ(Set("night sky", "/opt/sky 12"), ERROR_SUCCESS);
   EXPECT_EQ(Get("Night Sky"), std::string("/opt/sky 12") + '\0');
-  const std::string entry = ReadFileBytes(Entry("Night Sky.desktop"));
+  const std::string entry = ReadFileBytes(Entry("example.lumen_almanac.Night Sky.desktop"));
   EXPECT_NE(entry.find("\nName=Night Sky\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nX-Lumen-Run-Value=/opt/sky 12\n"), std::string::npos) << entry;
 
   // Orrery's entry stayed as it was, and serves again under its name.
-  EXPECT_NE(ReadFileBytes(Entry("Orrery.desktop")).find("X-Lumen-Run-Value=/opt/Orrery 45\n"),
+  EXPECT_NE(ReadFileBytes(Entry("example.lumen_almanac.Orrery.desktop"))
+                .find("X-Lumen-Run-Value=/opt/Orrery 45\n"),
             std::string::npos);
   SetRunKeyApplication("Orrery");
   EXPECT_EQ(Get("Orrery"), std::string("/opt/Orrery 45") + '\0');
@@ -128,9 +129,9 @@ TEST_F(AutostartTest, TheEntryStartsTheApplicationItselfAndNothingElse) {
       {"   ", false},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(Entry("Orrery.desktop"));
+    std::filesystem::remove(Entry("example.lumen_almanac.Orrery.desktop"));
     ASSERT_EQ(Set("Orrery", program + " 3"), ERROR_SUCCESS);
-    const std::string before = ReadFileBytes(Entry("Orrery.desktop"));
+    const std::string before = ReadFileBytes(Entry("example.lumen_almanac.Orrery.desktop"));
     EXPECT_EQ(RunCommandRefusal("Orrery", c.command).empty(), c.allowed) << c.command;
     EXPECT_EQ(Set("Orrery", c.command), c.allowed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED)
         << c.command;
@@ -139,9 +140,53 @@ TEST_F(AutostartTest, TheEntryStartsTheApplicationItselfAndNothingElse) {
     } else {
       EXPECT_NE(RegLastErrorText().find("may only start " + program), std::string::npos)
           << RegLastErrorText();
-      EXPECT_EQ(ReadFileBytes(Entry("Orrery.desktop")), before) << c.command;
+      EXPECT_EQ(ReadFileBytes(Entry("example.lumen_almanac.Orrery.desktop")), before) << c.command;
     }
   }
+}
+
+// The entry is named by the menu entry's application id and names the
+// program in TryExec; an entry under the old name still serves until the
+// value is written or deleted, and then goes.
+TEST_F(AutostartTest, TheEntryHasTheApplicationIdAndOutlivesNoOldOne) {
+  const std::string program = config.file("bin/Orrery");
+  std::filesystem::create_directories(config.file("bin"));
+  WriteFileBytes(program, "#!/bin/sh\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  SetRunKeyProgram(program);
+  SetRunKeyApplication("Orrery");
+  std::filesystem::create_directories(config.file("autostart"));
+  const std::string entry = Entry("example.lumen_almanac.Orrery.desktop");
+  const std::string old = Entry("Orrery.desktop");
+  const std::string oldText = "[Desktop Entry]\nType=Application\nExec=" + program +
+                              " 7\nX-Lumen-Run-Value=" + program + " 7\n";
+
+  const struct {
+    const char* what;
+    bool write;  // else delete
+  } cases[] = {{"written", true}, {"deleted", false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(entry);
+    WriteFileBytes(old, oldText);
+    EXPECT_EQ(Get("Orrery"), program + " 7" + '\0') << c.what;  // read under the old name
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kRunKeyPath, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(c.write ? Set("Orrery", program + " 45") : RegDeleteValue(key, "Orrery"),
+              ERROR_SUCCESS)
+        << c.what;
+    RegCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(old)) << c.what;
+    EXPECT_EQ(std::filesystem::exists(entry), c.write) << c.what;
+    EXPECT_EQ(Get("Orrery"), c.write ? program + " 45" + '\0' : "<none>") << c.what;
+  }
+
+  ASSERT_EQ(Set("Orrery", program + " 45"), ERROR_SUCCESS);
+  const std::string text = ReadFileBytes(entry);
+  EXPECT_NE(text.find("\nTryExec=" + program + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + program + "\" \"45\"\n"), std::string::npos) << text;
+  // Both present: the new one is the entry, the old one is left to go at the next write.
+  WriteFileBytes(old, oldText);
+  EXPECT_EQ(Get("Orrery"), program + " 45" + '\0');
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "orrery/report/report_doc.h"
 #include "orrery/ui/menu_edit.h"
 #include "orrery/ui/scd_sheet.h"
+#include "platform/autostart.h"
 #include "platform/registry.h"
 #include "platform/ui/placement.h"
 #include "tests/ui/orrery_fixture.h"
@@ -89,6 +90,28 @@ TEST_F(OrreryTest, OtherCommandLinesLeaveTheEntryAloneAndOpenTheWindow) {
   }
 }
 
+// An entry under the old name moves to the new one at start, with its
+// command, unless the command is not Orrery's.
+TEST_F(OrreryTest, AnOldAutostartEntryMovesToTheApplicationId) {
+  const std::string old = OldAutostartEntryPath("Orrery");
+  std::filesystem::create_directories(std::filesystem::path(old).parent_path());
+  const std::string command = CRunKey().StartCommand() + " 7";
+  const struct {
+    std::string command;
+    bool moved;
+  } cases[] = {{command, true}, {"/bin/true 7", false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(AutostartEntryPath("Orrery"));
+    WriteFileBytes(
+        old, "[Desktop Entry]\nType=Application\nExec=x\nX-Lumen-Run-Value=" + c.command + "\n");
+    ASSERT_TRUE(app.InitInstance("", kFeb14, SW_SHOWNORMAL)) << c.command;
+    app.ExitInstance();
+    EXPECT_EQ(std::filesystem::exists(old), !c.moved) << c.command;
+    EXPECT_EQ(std::filesystem::exists(AutostartEntryPath("Orrery")), c.moved) << c.command;
+    EXPECT_EQ(RunEntry(), c.command);
+  }
+}
+
 TEST_F(OrreryTest, NotesThatCannotBeSavedAtExitAreNamedAndCanBeRetried) {
   const std::string dir = notesDir.file("not-yet");
   app.WriteProfileString("Schedule", "Path", dir + "/");
@@ -131,4 +154,32 @@ TEST_F(OrreryTest, PlacesThatCannotBeSavedAtExitAreToldAndCanBeRetried) {
   EXPECT_EQ(asked, 1);
   CLocationStore reread;
   EXPECT_STREQ(reread.GetLocation(2)->name, "Lisbon");
+}
+
+// The one argument is a calendar file when it names a file or ends in
+// ".ics", made absolute; a number stays the day number of a daily start,
+// even where a file has that name.
+TEST(StartUp, ACalendarFileArgumentIsToldFromADayNumber) {
+  TempDir dir;
+  WriteFileBytes(dir.file("45"), "");
+  WriteFileBytes(dir.file("export"), "");
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{}, ""},
+      {{"45"}, ""},
+      {{"abc"}, ""},
+      {{"45.ics"}, dir.file("45.ics")},
+      {{"Birthdays.ICS"}, dir.file("Birthdays.ICS")},
+      {{"export"}, dir.file("export")},
+      {{dir.file("export")}, dir.file("export")},
+      {{"a.ics", "b.ics"}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CScdApp::CalendarFileArgument(c.args), c.file)
+        << (c.args.empty() ? "" : c.args.front());
+  std::filesystem::current_path(cwd);
 }

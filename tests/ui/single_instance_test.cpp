@@ -255,4 +255,35 @@ TEST(SingleInstance, TheKnockCarriesTheActivationTokens) {
   EXPECT_TRUE(first.ActivationToken().isEmpty());
 }
 
+// A later start hands the file it was given to the first: any path, line
+// breaks and all, as it was; none when its path is too long to hand over.
+TEST(SingleInstance, TheKnockHandsOverTheFileToOpen) {
+  TempDir runtime;
+  chmod(runtime.path().c_str(), 0700);
+  ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
+  CSingleInstance first(kTitle);
+  std::vector<QString> heard;
+  first.onActivate = [&] { heard.push_back(first.HandedFile()); };
+  ASSERT_TRUE(first.Claim());
+  const QString tooLong = QStringLiteral("/") + QString(4096, QLatin1Char('x'));
+  const struct {
+    QString file;
+    bool handed;
+  } cases[] = {
+      {QStringLiteral("/home/u/Birthdays 2027.ics"), true},
+      {QStringLiteral("/tmp/two\nlines=%41\u00e9t\u00e9.ics"), true},
+      {QString(), true},  // a start without a file
+      {tooLong, false},
+  };
+  for (const auto& c : cases) {
+    heard.clear();
+    CSingleInstance second(kTitle);
+    EXPECT_EQ(second.SetHandOver(c.file), c.handed) << c.file.left(40).toStdString();
+    EXPECT_FALSE(second.Claim());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 3000));
+    EXPECT_EQ(heard.front(), c.handed ? c.file : QString()) << c.file.left(40).toStdString();
+  }
+  EXPECT_TRUE(first.HandedFile().isEmpty());  // outside the request
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ TEST(LumenLoading, AMissingICalendarProgramIsNamed) {
   const pid_t pid = fork();
   if (pid == 0) {
     const std::string err = box.file("alone/err");
-    freopen(err.c_str(), "w", stderr);
+    if (!freopen(err.c_str(), "w", stderr)) _exit(126);
     setenv("LUMEN_REGISTRY_DIR", box.file("registry").c_str(), 1);
     execl(alone.c_str(), alone.c_str(), "export", "ical", "-", nullptr);
     _exit(127);

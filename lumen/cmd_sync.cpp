@@ -10,6 +10,7 @@
 #include "lumen/output.h"
 #include "lumen/store_access.h"
 #include "lumen/sync/caldav_client.h"
+#include "lumen/sync/own_event.h"
 #include "lumen/sync/secret.h"
 #include "lumen/sync/sync_plan.h"
 #include "lumen/sync/sync_state.h"
@@ -139,8 +140,8 @@ void WriteState(const std::string& dir, const SyncState& state) {
   if (const std::string why = NotesFolder(dir).Refusal(kSyncStateFile); !why.empty())
     throw Failure("the sync state could not be written: " + why);
   if (const int error = ReplaceFileContent(dir + kSyncStateFile, text, kStateFileMode))
-    throw Failure("the sync state '" + dir + kSyncStateFile + "' could not be written: " +
-                  std::strerror(error));
+    throw Failure("the sync state '" + dir + kSyncStateFile +
+                  "' could not be written: " + std::strerror(error));
 }
 
 // The day of one of the notes' own events, by its UID.
@@ -187,8 +188,12 @@ struct ServerOwn {
 class SyncRun {
 public:
   SyncRun(CNoteStore& store, CalDavClient& client, const CalDavAccount& account, bool dryRun)
-      : m_store(store), m_client(client), m_account(account), m_dryRun(dryRun),
-        m_id(CalendarIdentifier()), m_today(CDateTime::GetCurrentTime().GetDate()) {}
+      : m_store(store),
+        m_client(client),
+        m_account(account),
+        m_dryRun(dryRun),
+        m_id(CalendarIdentifier()),
+        m_today(CDateTime::GetCurrentTime().GetDate()) {}
 
   // One pass; false when the server changed meanwhile (412) and another
   // pass is to re-read and merge.
@@ -306,20 +311,15 @@ bool SyncRun::Pass(Counts& counts) {
     next.resources[r.href] = {etag, uid};
     if (OwnDayOf(uid, m_id, &day)) {
       ServerOwn own{r.href, etag, {}, false};
-      for (const ICalImport::Line& line : event.lines)
-        if (line.annual == day.annual && (day.annual || line.date == day.date)) {
-          own.text = line.text;
-          break;
-        }
-      for (const ICalImport::Flag& flag : event.flags)
-        if (flag.annual == day.annual && (day.annual || flag.date == day.date)) own.remind = true;
+      ReadOwnEvent(body, &own.text, &own.remind);
       serverOwn[day] = own;
       continue;
     }
     touchedUids.insert(uid);
     // Event numbers stay unique over the resources.
     const size_t offset = nextEvent;
-    for (const ICalImport::Line& line : event.lines) nextEvent = std::max(nextEvent, offset + line.event + 1);
+    for (const ICalImport::Line& line : event.lines)
+      nextEvent = std::max(nextEvent, offset + line.event + 1);
     for (ICalImport::Line line : event.lines) {
       line.event += offset;
       foreign.lines.push_back(line);
@@ -487,8 +487,8 @@ void PrintCounts(const Counts& c, bool dryRun, const std::string& url) {
   }
   for (const std::string& s : c.skipped) PrintText("Skipped: " + s);
   std::printf("%s%s: %zu sent, %zu received, %zu removed, %zu merged.\n",
-              dryRun ? "Dry run, nothing was written; with " : "Synced with ", url.c_str(),
-              c.sent, c.received, c.removed, c.merged);
+              dryRun ? "Dry run, nothing was written; with " : "Synced with ", url.c_str(), c.sent,
+              c.received, c.removed, c.merged);
 }
 
 }  // namespace
@@ -538,14 +538,15 @@ int RunSyncSetup(const CommandArgs& argv) {
         !why.empty())
       throw Failure(why + "; give --password-command instead");
   CWinApp* app = AfxGetApp();
-  const bool stored = app && app->WriteProfileString(kSection, "Url", chosen->url) &&
-                      app->WriteProfileString(kSection, "Server", account.url) &&
-                      app->WriteProfileString(kSection, "User", account.user) &&
-                      app->WriteProfileString(kSection, "PasswordCommand", command) &&
-                      app->WriteProfileString(kSection, "InsecureHttp",
-                                              account.insecureHttp ? "1" : "");
+  const bool stored =
+      app && app->WriteProfileString(kSection, "Url", chosen->url) &&
+      app->WriteProfileString(kSection, "Server", account.url) &&
+      app->WriteProfileString(kSection, "User", account.user) &&
+      app->WriteProfileString(kSection, "PasswordCommand", command) &&
+      app->WriteProfileString(kSection, "InsecureHttp", account.insecureHttp ? "1" : "");
   if (!stored) throw Failure("the account could not be stored in the settings");
-  PrintText("Calendar '" + chosen->displayName + "' at " + chosen->url + " is set up; run 'lumen sync'.");
+  PrintText("Calendar '" + chosen->displayName + "' at " + chosen->url +
+            " is set up; run 'lumen sync'.");
   return 0;
 }
 
@@ -584,8 +585,8 @@ int RunSyncStatus(const CommandArgs& argv) {
   std::printf("Calendar: %s\n", url.c_str());
   std::printf("User: %s\n", user.empty() ? "(none)" : user.c_str());
   std::printf("Password: %s\n", !Profile("PasswordCommand").empty() ? "from a command"
-                                : user.empty()                       ? "(none)"
-                                                                     : "in the Secret Service");
+                                : user.empty()                      ? "(none)"
+                                                                    : "in the Secret Service");
   CNoteStore store;
   MoveTo(store, CDateTime::GetCurrentTime().GetDate());
   const SyncState state = ReadState(store.GetDirectory());

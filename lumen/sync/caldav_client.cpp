@@ -17,10 +17,10 @@ constexpr long kLowSpeedSeconds = 60;  // below 1 byte/s this long: given up
 
 // One <response> of a multistatus: its href and the properties found (200).
 struct DavProp {
-  std::string text;                 // the text content
-  std::vector<std::string> hrefs;   // <href> children
-  std::vector<std::string> kinds;   // the child elements, "ns local"
-  std::vector<std::string> comps;   // <comp name="...">
+  std::string text;                // the text content
+  std::vector<std::string> hrefs;  // <href> children
+  std::vector<std::string> kinds;  // the child elements, "ns local"
+  std::vector<std::string> comps;  // <comp name="...">
 };
 struct DavResponse {
   std::string href;
@@ -51,7 +51,8 @@ std::string Text(const xmlNode* n) {
 std::vector<DavResponse> ParseMultistatus(const std::string& body, const std::string& url) {
   std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
       xmlReadMemory(body.data(), static_cast<int>(std::min<size_t>(body.size(), INT32_MAX)),
-                    url.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                    url.c_str(), nullptr,
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
       xmlFreeDoc);
   const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!root || !Is(root, kDav, "multistatus"))
@@ -170,9 +171,7 @@ CalDavClient::CalDavClient(const CalDavAccount& account) : m_account(account) {
   if (!m_curl) throw CalDavError("libcurl could not be started");
 }
 
-CalDavClient::~CalDavClient() {
-  curl_easy_cleanup(static_cast<CURL*>(m_curl));
-}
+CalDavClient::~CalDavClient() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
 
 CalDavClient::Response CalDavClient::Request(const std::string& method, const std::string& url,
                                              const std::vector<std::string>& headers,
@@ -189,7 +188,8 @@ CalDavClient::Response CalDavClient::Request(const std::string& method, const st
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kCalDavMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, m_account.insecureHttp ? "http,https" : "https,http");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
+                   m_account.insecureHttp ? "http,https" : "https,http");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https,http");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -201,7 +201,9 @@ CalDavClient::Response CalDavClient::Request(const std::string& method, const st
   if (!m_account.user.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, m_account.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, m_account.password.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+    // Sent with the first request: one request per question, and http://
+    // only to loopback addresses unless the user insisted.
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     // The password goes only to the host it was given for.
     curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
   }
@@ -218,7 +220,8 @@ CalDavClient::Response CalDavClient::Request(const std::string& method, const st
   if (method == "PUT" || method == "DELETE") ++m_writes;
   const std::string host = UrlPart(url, CURLUPART_HOST);
   switch (code) {
-    case CURLE_OK: break;
+    case CURLE_OK:
+      break;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
@@ -255,8 +258,10 @@ void CalDavClient::Check(const Response& r, const std::string& url,
   switch (r.status) {
     case 401:
       throw CalDavError("the server refused the user name or password (401)", 401);
-    case 403: throw CalDavError("the server forbids this to the user (403) at " + url, 403);
-    case 404: throw CalDavError("404: no calendar at " + url, 404);
+    case 403:
+      throw CalDavError("the server forbids this to the user (403) at " + url, 403);
+    case 404:
+      throw CalDavError("404: no calendar at " + url, 404);
     case 412:
       throw CalDavError("412: the event at " + url + " changed on the server meanwhile", 412);
     default:
@@ -282,10 +287,10 @@ std::string CalDavClient::Resolve(const std::string& base, const std::string& hr
 }
 
 std::vector<CalDavCalendar> CalDavClient::CalendarsAt(const std::string& url, int depth) {
-  const Response r = Request("PROPFIND", url,
-                             {"Depth: " + std::to_string(depth),
-                              "Content-Type: application/xml; charset=utf-8"},
-                             kPropfindCalendars);
+  const Response r =
+      Request("PROPFIND", url,
+              {"Depth: " + std::to_string(depth), "Content-Type: application/xml; charset=utf-8"},
+              kPropfindCalendars);
   Check(r, url);
   std::vector<CalDavCalendar> calendars;
   for (const DavResponse& d : ParseMultistatus(r.body, url)) {
@@ -302,9 +307,9 @@ std::vector<CalDavCalendar> CalDavClient::CalendarsAt(const std::string& url, in
 std::vector<CalDavCalendar> CalDavClient::Discover() {
   std::string url = m_account.url;
   // The URL itself, when it is a calendar.
-  Response r = Request("PROPFIND", url,
-                       {"Depth: 0", "Content-Type: application/xml; charset=utf-8"},
-                       kPropfindCalendars);
+  Response r =
+      Request("PROPFIND", url, {"Depth: 0", "Content-Type: application/xml; charset=utf-8"},
+              kPropfindCalendars);
   std::string principal;
   if (r.status == 207) {
     for (const DavResponse& d : ParseMultistatus(r.body, url)) {
@@ -316,14 +321,14 @@ std::vector<CalDavCalendar> CalDavClient::Discover() {
       if (const DavProp* p = Find(d, kDav, "current-user-principal"); p && !p->hrefs.empty())
         principal = Resolve(r.url, p->hrefs[0]);
     }
-  } else if (r.status == 401) {
-    Check(r, url);
+  } else if (r.status == 401 || (r.status == 404 && PathOf(url) != "/")) {
+    Check(r, url);  // a collection that is not there is named, not replaced by another
   }
   if (principal.empty()) {
     // RFC 6764: the server's well-known address.
     const std::string wellKnown = Resolve(url, "/.well-known/caldav");
-    r = Request("PROPFIND", wellKnown,
-                {"Depth: 0", "Content-Type: application/xml; charset=utf-8"}, kPropfindCalendars);
+    r = Request("PROPFIND", wellKnown, {"Depth: 0", "Content-Type: application/xml; charset=utf-8"},
+                kPropfindCalendars);
     if (r.status != 207) Check(r, url, {});
     if (r.status == 207)
       for (const DavResponse& d : ParseMultistatus(r.body, wellKnown))
@@ -331,8 +336,8 @@ std::vector<CalDavCalendar> CalDavClient::Discover() {
           principal = Resolve(r.url, p->hrefs[0]);
   }
   if (principal.empty()) throw CalDavError("404: no calendar at " + url, 404);
-  r = Request("PROPFIND", principal,
-              {"Depth: 0", "Content-Type: application/xml; charset=utf-8"}, kPropfindCalendars);
+  r = Request("PROPFIND", principal, {"Depth: 0", "Content-Type: application/xml; charset=utf-8"},
+              kPropfindCalendars);
   Check(r, principal);
   std::string home;
   for (const DavResponse& d : ParseMultistatus(r.body, principal))
@@ -344,9 +349,9 @@ std::vector<CalDavCalendar> CalDavClient::Discover() {
 
 std::vector<CalDavResource> CalDavClient::List(std::string* ctag) {
   const std::string& url = m_account.url;
-  const Response r = Request("PROPFIND", url,
-                             {"Depth: 1", "Content-Type: application/xml; charset=utf-8"},
-                             kPropfindEtags);
+  const Response r =
+      Request("PROPFIND", url, {"Depth: 1", "Content-Type: application/xml; charset=utf-8"},
+              kPropfindEtags);
   Check(r, url);
   std::vector<CalDavResource> resources;
   const std::string self = PathOf(r.url);
@@ -378,13 +383,12 @@ bool CalDavClient::Get(const std::string& href, std::string* body, std::string* 
   return true;
 }
 
-bool CalDavClient::Put(const std::string& href, const std::string& body,
-                       const std::string& ifMatch, std::string* etag) {
-  const Response r =
-      Request("PUT", href,
-              {"Content-Type: text/calendar; charset=utf-8",
-               ifMatch.empty() ? "If-None-Match: *" : "If-Match: " + ifMatch},
-              body);
+bool CalDavClient::Put(const std::string& href, const std::string& body, const std::string& ifMatch,
+                       std::string* etag) {
+  const Response r = Request("PUT", href,
+                             {"Content-Type: text/calendar; charset=utf-8",
+                              ifMatch.empty() ? "If-None-Match: *" : "If-Match: " + ifMatch},
+                             body);
   if (r.status == 412) return false;
   Check(r, href);
   *etag = r.etag;

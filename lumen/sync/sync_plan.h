@@ -21,7 +21,7 @@ struct OwnDay {
 struct OwnOutcome {
   std::string local;  // the day's whole text after the sync
   bool remind = false;
-  std::string own;  // the event's text after the sync ("": no event)
+  std::string own;                   // the event's text after the sync ("": no event)
   bool put = false, remove = false;  // on the server
   bool received = false;             // the notes take a change from the server
   bool merged = false;               // both sides changed the day differently

@@ -13,11 +13,20 @@ std::string Escaped(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -32,11 +41,20 @@ std::optional<std::string> Unescaped(const std::string& field) {
     }
     if (++i == field.size()) return std::nullopt;
     switch (field[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      default: return std::nullopt;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -62,8 +80,8 @@ std::string WriteSyncState(const SyncState& state) {
   for (const auto& [href, r] : state.resources)
     out += "resource\t" + Escaped(href) + "\t" + Escaped(r.etag) + "\t" + Escaped(r.uid) + "\n";
   for (const auto& [uid, own] : state.own)
-    out += "own\t" + Escaped(uid) + "\t" + (own.remind ? "1" : "0") + "\t" + Escaped(own.text) +
-           "\n";
+    out +=
+        "own\t" + Escaped(uid) + "\t" + (own.remind ? "1" : "0") + "\t" + Escaped(own.text) + "\n";
   out += std::string(kRecords) + "\n" + WriteImportState(state.records);
   return out;
 }
@@ -84,12 +102,18 @@ bool ReadSyncState(const std::string& text, SyncState* state) {
     const auto f = Fields(line);
     for (const auto& field : f)
       if (!field) return false;
-    if (f.size() == 2 && *f[0] == "url") state->url = *f[1];
-    else if (f.size() == 2 && *f[0] == "ctag") state->ctag = *f[1];
-    else if (f.size() == 2 && *f[0] == "synced") state->synced = std::atoll(f[1]->c_str());
-    else if (f.size() == 4 && *f[0] == "resource") state->resources[*f[1]] = {*f[2], *f[3]};
-    else if (f.size() == 4 && *f[0] == "own") state->own[*f[1]] = {*f[3], *f[2] == "1"};
-    else return false;
+    if (f.size() == 2 && *f[0] == "url")
+      state->url = *f[1];
+    else if (f.size() == 2 && *f[0] == "ctag")
+      state->ctag = *f[1];
+    else if (f.size() == 2 && *f[0] == "synced")
+      state->synced = std::atoll(f[1]->c_str());
+    else if (f.size() == 4 && *f[0] == "resource")
+      state->resources[*f[1]] = {*f[2], *f[3]};
+    else if (f.size() == 4 && *f[0] == "own")
+      state->own[*f[1]] = {*f[3], *f[2] == "1"};
+    else
+      return false;
   }
   return false;  // without its records line the file was cut short
 }

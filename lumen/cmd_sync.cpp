@@ -302,7 +302,8 @@ bool SyncRun::Pass(Counts& counts) {
     std::string error;
     if (!ReadICalendar(body, &event, &error, window) || event.uids.size() != 1) {
       counts.skipped.push_back(r.href + ": " + (error.empty() ? "not one event" : error));
-      if (known != state.resources.end()) next.resources[r.href] = known->second;
+      // Told once: remembered with its ETag, its earlier lines left as they are.
+      next.resources[r.href] = {r.etag, known != state.resources.end() ? known->second.uid : ""};
       continue;
     }
     const std::string uid = *event.uids.begin();
@@ -392,6 +393,9 @@ bool SyncRun::Pass(Counts& counts) {
         days.insert({true, CDateTime(kAnnualYear, month, d)});
   std::map<ImportDay, std::vector<std::string>> foreignLines;
   for (const ImportRecord& r : next.records) foreignLines[r.day].push_back(r.text);
+  std::set<ImportDay> foreignFlags;
+  for (const ICalImport::Flag& flag : foreign.flags)
+    if (!options.leftOut.count(flag.event)) foreignFlags.insert({flag.annual, flag.date});
 
   struct Push {
     ImportDay day;
@@ -410,7 +414,8 @@ bool SyncRun::Pass(Counts& counts) {
       own.baseRemind = base->second.remind;
     }
     own.local = full(day);
-    own.localRemind = ReadRemind(day);
+    // A flag that others' events set counts as the notes' own already.
+    own.localRemind = ReadRemind(day) || foreignFlags.count(day);
     const auto server = serverOwn.find(day);
     own.onServer = server != serverOwn.end();
     if (own.onServer) {
@@ -445,6 +450,7 @@ bool SyncRun::Pass(Counts& counts) {
   // anywhere re-reads what it finds and merges it again, never doubling.
   SaveLocal(writes);
   for (const ICalImport::Flag& flag : foreign.flags) {
+    if (options.leftOut.count(flag.event)) continue;
     m_store.SetDate(StoreDate({flag.annual, flag.date}));
     if ((flag.annual ? m_store.GetAnnualRemind() : m_store.GetDatedRemind()) != 0) continue;
     flag.annual ? m_store.SetAnnualRemind(1) : m_store.SetDatedRemind(1);
@@ -596,7 +602,7 @@ int RunSyncStatus(const CommandArgs& argv) {
   }
   char when[64];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&state.synced));
-  std::printf("Last sync: %s\n", when);
+  std::printf("Last sync: %s (the last that changed something)\n", when);
   // Days whose own text differs from the one last synced.
   const std::string id = CalendarIdentifier();
   std::map<ImportDay, std::vector<std::string>> foreign;

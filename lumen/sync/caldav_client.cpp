@@ -190,7 +190,9 @@ CalDavClient::Response CalDavClient::Request(const std::string& method, const st
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kCalDavMaxRedirects);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
                    m_account.insecureHttp ? "http,https" : "https,http");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https,http");
+  // A redirect never takes an https:// account to http://.
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                   UrlPart(m_account.url, CURLUPART_SCHEME) == "https" ? "https" : "https,http");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);

@@ -31,6 +31,7 @@ class BothWays(SyncCase):
 
     def test_events_of_other_clients_become_notes_and_are_not_sent_back(self):
         self.a.set("2027-02-03", dated="Own line")
+        self.a.set("2027-02-04", dated="Prepare slides")
         cases = [  # uid, event, date, kind, line
             ("allday@test", "DTSTART;VALUE=DATE:20270203\r\nSUMMARY:Holiday\r\n",
              "2027-02-03", "dated", "Holiday"),
@@ -42,7 +43,7 @@ class BothWays(SyncCase):
         ]
         for uid, body, *_ in cases:
             self.put(uid, body)
-        r = self.sync(self.a, "1 sent, 3 received")
+        r = self.sync(self.a, "2 sent, 3 received")
         for uid, body, date, kind, line in cases:
             with self.subTest(uid):
                 lines = self.a.dated(date) if kind == "dated" else self.a.annual(date)
@@ -52,7 +53,9 @@ class BothWays(SyncCase):
         # The day's own event carries its own line only.
         own = self.events()[DATED.format("20270203")]
         self.assertEqual(str(own["DESCRIPTION"]), "Own line")
-        self.assertEqual(len(self.events()), 4)
+        # The flag an alarm of theirs set rides on the day's own event.
+        self.assertEqual(len(list(self.events()[DATED.format("20270204")].walk("VALARM"))), 1)
+        self.assertEqual(len(self.events()), 5)
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
         del r
 

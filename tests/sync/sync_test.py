@@ -7,6 +7,7 @@ import signal
 import subprocess
 import time
 
+import fixture
 from fixture import SyncCase, main
 
 DATED = "notes-{}-dated@lumen-almanac.example"
@@ -245,6 +246,41 @@ class Interrupted(SyncCase):
         for p in [self.a, b]:
             self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
 
+
+
+class Keyring(SyncCase):
+    """The password in a real Secret Service: gnome-keyring-daemon on a
+    private session bus."""
+
+    def session(self, profile, script, **extra):
+        env = dict(profile.env, LUMEN=os.environ["LUMEN_BIN"], URL=self.server.url,
+                   USER_NAME=fixture.USER, PASSWORD=fixture.PASSWORD, **extra)
+        return subprocess.run(
+            ["dbus-run-session", "--", "sh", "-c",
+             "printf 'keyring\\n' | gnome-keyring-daemon --unlock --components=secrets"
+             " >/dev/null && " + script],
+            env=env, capture_output=True, text=True, timeout=50)
+
+    def test_the_password_is_kept_in_the_secret_service_and_nowhere_else(self):
+        p = self.profile("k", setup=False)
+        p.set("2027-03-03", dated="Through the keyring")
+        r = self.session(p, 'printf "%s\\n" "$PASSWORD" | "$LUMEN" sync setup "$URL" '
+                            '--user "$USER_NAME" && "$LUMEN" sync && "$LUMEN" sync status')
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("1 sent", r.stdout)
+        self.assertIn("Password: in the Secret Service", r.stdout)
+        self.assertNotIn(fixture.PASSWORD, r.stdout + r.stderr)
+        for root, _, files in os.walk(p.folder):
+            for name in files:
+                with open(os.path.join(root, name), "rb") as f:
+                    self.assertNotIn(fixture.PASSWORD.encode(), f.read(), name)
+        # The keyring keeps it for the next session; another keyring has none.
+        r = self.session(p, '"$LUMEN" sync')
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("0 sent, 0 received", r.stdout)
+        r = self.session(p, '"$LUMEN" sync', XDG_DATA_HOME=os.path.join(self.dir, "other"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no password is stored for alice", r.stderr)
 
 
 class BadServers(SyncCase):

@@ -20,11 +20,13 @@
 #include "platform/winapp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,6 +145,35 @@ void WriteState(const std::string& dir, const SyncState& state) {
     throw Failure("the sync state '" + dir + kSyncStateFile +
                   "' could not be written: " + std::strerror(error));
 }
+
+// One sync of a notes folder at a time: another waits for it (Orrery's and
+// the user's at once would both send what the other is sending). An
+// open-file-description lock on ".sync.lock" in the folder, released by the
+// system when its holder ends however it ends. Where it cannot be opened
+// (a read-only folder), the sync goes on without it.
+class SyncLock {
+public:
+  explicit SyncLock(const std::string& dir) {
+    const NotesFolder folder(dir);
+    if (!folder.IsOpen()) return;
+    m_fd = openat(folder.Descriptor(), ".sync.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                  kStateFileMode);
+    if (m_fd < 0) return;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (fcntl(m_fd, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+    }
+  }
+  ~SyncLock() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  SyncLock(const SyncLock&) = delete;
+  SyncLock& operator=(const SyncLock&) = delete;
+
+private:
+  int m_fd = -1;
+};
 
 // The day of one of the notes' own events, by its UID.
 bool OwnDayOf(const std::string& uid, const std::string& id, ImportDay* day) {
@@ -562,6 +593,9 @@ int RunSync(const CommandArgs& argv) {
   const CalDavAccount account = StoredAccount();
   CNoteStore store;
   MoveTo(store, CDateTime::GetCurrentTime().GetDate());
+  const SyncLock lock(store.GetDirectory());
+  // What another sync saved while this one waited.
+  if (!dryRun) store.Refresh();
   Counts counts;
   try {
     CalDavClient client(account);

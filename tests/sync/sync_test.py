@@ -180,6 +180,21 @@ class Convergence(SyncCase):
         for p in [self.a, b]:
             self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
 
+    def test_two_syncs_of_one_profile_at_once_double_nothing(self):
+        for day in range(1, 21):
+            self.a.set(f"2028-01-{day:02d}", dated=f"Local {day}")
+            self.put(f"f{day}@test", f"DTSTART;VALUE=DATE:202801{day:02d}\r\nSUMMARY:Theirs {day}\r\n")
+        procs = [subprocess.Popen([os.environ["LUMEN_BIN"], "sync"], env=self.a.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                 for _ in range(3)]
+        for proc in procs:
+            out, err = proc.communicate(timeout=50)
+            self.assertEqual(proc.returncode, 0, out + err)
+        for day in range(1, 21):
+            self.assertEqual(self.a.dated(f"2028-01-{day:02d}"), [f"Local {day}", f"Theirs {day}"])
+        self.assertEqual(len(self.events()), 40)
+        self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
+
 
 class Failures(SyncCase):
     def test_failures_are_named_and_change_nothing(self):

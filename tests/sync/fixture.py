@@ -144,9 +144,10 @@ class Profile:
         return [] if lines == ["(none)"] else lines
 
     def files(self):
-        """The notes files and the sync state with their mtimes."""
+        """The notes files and the sync state with their mtimes (the empty
+        lock files, which a first sync may make, left out)."""
         return {n: os.stat(os.path.join(self.notes, n)).st_mtime_ns
-                for n in sorted(os.listdir(self.notes))}
+                for n in sorted(os.listdir(self.notes)) if not n.endswith(".lock")}
 
 
 class SyncCase(unittest.TestCase):

@@ -304,6 +304,13 @@ bool SyncRun::Pass(Counts& counts) {
   std::string ctag;
   const std::vector<CalDavResource> listing = m_client.List(&ctag);
   const ICalWindow window = DefaultICalWindow();
+  // Others' repeating events are read again once a day, for the
+  // occurrences the moving window gains.
+  const std::string windowFrom = window.from.Format("%Y-%m-%d");
+  std::set<std::string> series;
+  if (state.window != windowFrom)
+    for (const ImportRecord& r : state.records)
+      if (!r.occurrence.empty()) series.insert(r.uid);
 
   // What changed on the server since the last sync.
   std::map<ImportDay, ServerOwn> serverOwn;
@@ -311,6 +318,7 @@ bool SyncRun::Pass(Counts& counts) {
   std::set<std::string> touchedUids;  // foreign events changed or gone
   SyncState next = state;
   next.resources.clear();
+  next.window = windowFrom;
   std::set<std::string> listed;
   size_t nextEvent = 0;
   for (const CalDavResource& r : listing) {
@@ -318,6 +326,7 @@ bool SyncRun::Pass(Counts& counts) {
     const auto known = state.resources.find(r.href);
     ImportDay day;
     if (known != state.resources.end() && known->second.etag == r.etag &&
+        !series.count(known->second.uid) &&
         (!OwnDayOf(known->second.uid, m_id, &day) || state.own.count(known->second.uid))) {
       next.resources[r.href] = known->second;
       if (OwnDayOf(known->second.uid, m_id, &day)) {

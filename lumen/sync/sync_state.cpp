@@ -75,7 +75,7 @@ std::vector<std::optional<std::string>> Fields(const std::string& line) {
 std::string WriteSyncState(const SyncState& state) {
   std::string out = std::string(kHeader) + "\n";
   out += "url\t" + Escaped(state.url) + "\n";
-  out += "ctag\t" + Escaped(state.ctag) + "\n";
+  out += "window\t" + Escaped(state.window) + "\n";
   out += "synced\t" + std::to_string(static_cast<long long>(state.synced)) + "\n";
   for (const auto& [href, r] : state.resources)
     out += "resource\t" + Escaped(href) + "\t" + Escaped(r.etag) + "\t" + Escaped(r.uid) + "\n";
@@ -104,8 +104,8 @@ bool ReadSyncState(const std::string& text, SyncState* state) {
       if (!field) return false;
     if (f.size() == 2 && *f[0] == "url")
       state->url = *f[1];
-    else if (f.size() == 2 && *f[0] == "ctag")
-      state->ctag = *f[1];
+    else if (f.size() == 2 && *f[0] == "window")
+      state->window = *f[1];
     else if (f.size() == 2 && *f[0] == "synced")
       state->synced = std::atoll(f[1]->c_str());
     else if (f.size() == 4 && *f[0] == "resource")

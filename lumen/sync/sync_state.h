@@ -14,8 +14,10 @@
 constexpr const char* kSyncStateFile = "Sync.txt";
 
 struct SyncState {
-  std::string url;   // the collection
-  std::string ctag;  // its getctag (or sync-token) at the last sync
+  std::string url;  // the collection
+  // The first day of the window repeating events were last expanded over
+  // ("YYYY-MM-DD"): once it moves, they are read again for the days it gained.
+  std::string window;
   std::time_t synced = 0;
   struct Resource {
     std::string etag, uid;
@@ -30,7 +32,7 @@ struct SyncState {
 };
 
 // The file's text: a first line "lumen sync state 1", then tab-separated
-// lines ("url", "ctag", "synced", "resource HREF ETAG UID", "own UID REMIND
+// lines ("url", "window", "synced", "resource HREF ETAG UID", "own UID REMIND
 // TEXT", escaped as the import's records), then "records" and the records
 // as WriteImportState writes them.
 std::string WriteSyncState(const SyncState& state);

@@ -120,6 +120,7 @@ TEST(SyncState, RoundTripsAndRefusesWhatWasCutShort) {
   SyncState state;
   state.url = "https://dav.example/cal/";
   state.synced = 1797163354;
+  state.window = "2026-12-13";
   state.resources["https://dav.example/cal/a.ics"] = {"\"e\t1\"", "a@x"};
   state.own["notes-20270101-dated@lumen-almanac.example"] = {"Line\r\nwith\\tab\t", true};
   state.records.push_back(

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """lumen sync against a real Radicale: both directions, updates and
 deletions, a conflict, idempotence, two profiles converging, failures."""
+import datetime
 import os
 import random
+import re
 import signal
 import subprocess
 import time
@@ -118,6 +120,31 @@ class UpdatesAndRemovals(SyncCase):
         self.assertEqual(str(self.events()[DATED.format("20270505")]["DESCRIPTION"]),
                          "Mine, edited elsewhere")
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
+
+    def test_repeating_events_of_others_are_read_again_when_the_window_moves(self):
+        self.put("weekly@test", "DTSTART;VALUE=DATE:20261214\r\nRRULE:FREQ=WEEKLY;COUNT=60\r\n"
+                 "SUMMARY:Choir\r\n")
+        self.put("once@test", "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Once\r\n")
+        self.sync(self.a)
+        self.assertEqual(self.a.dated("2026-12-21"), ["Choir"])
+        state = os.path.join(self.a.notes, "Sync.txt")
+        with open(state) as f:
+            text = f.read()
+        self.assertIn("\nwindow\t", text)
+        # As if the last sync was long ago: the series is read again, the rest not.
+        with open(state, "w") as f:
+            f.write(re.sub(r"\nwindow\t[^\n]*", "\nwindow\t2000-01-01", text))
+        with open(self.server.log) as log:
+            seen = len(list(log))
+        self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
+        with open(self.server.log) as log:
+            gets = [line for line in list(log)[seen:] if "GET request" in line]
+        self.assertEqual(len(gets), 1, gets)
+        self.assertIn("weekly", gets[0])
+        self.assertEqual(self.a.dated("2026-12-21"), ["Choir"])
+        with open(state) as f:
+            self.assertIn("\nwindow\t" + datetime.datetime.utcnow().strftime("%Y-%m-%d") + "\n",
+                          f.read())
 
 
 class Conflict(SyncCase):

@@ -27,7 +27,7 @@ def free_port():
 class Radicale:
     """Debian's radicale, started on a free port; stop() ends it."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, tls=False):
         os.makedirs(folder)
         self.folder = folder
         self.storage = os.path.join(folder, "storage")
@@ -37,13 +37,20 @@ class Radicale:
                        capture_output=True)
         self.port = free_port()
         self.config = os.path.join(folder, "config")
+        server, scheme = f"[server]\nhosts = 127.0.0.1:{self.port}\n", "http"
+        if tls:  # a certificate of its own, which no CA store trusts
+            key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                            "-keyout", key, "-out", cert, "-days", "2", "-subj",
+                            "/CN=127.0.0.1"], check=True, capture_output=True)
+            server += f"ssl = True\ncertificate = {cert}\nkey = {key}\n"
+            scheme = "https"
         with open(self.config, "w") as f:
-            f.write(f"[server]\nhosts = 127.0.0.1:{self.port}\n"
-                    f"[auth]\ntype = htpasswd\nhtpasswd_filename = {users}\n"
+            f.write(server + f"[auth]\ntype = htpasswd\nhtpasswd_filename = {users}\n"
                     "htpasswd_encryption = bcrypt\n"
                     f"[storage]\nfilesystem_folder = {self.storage}\n"
                     "[web]\ntype = none\n[logging]\nlevel = info\n")
-        self.url = f"http://127.0.0.1:{self.port}/"
+        self.url = f"{scheme}://127.0.0.1:{self.port}/"
         self.process = None
         self.start()
 
@@ -55,7 +62,8 @@ class Radicale:
         deadline = time.time() + 20
         while time.time() < deadline:
             try:
-                urllib.request.urlopen(self.url + ".well-known/caldav", timeout=1)
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    pass
                 return
             except urllib.error.HTTPError:
                 return  # it answers

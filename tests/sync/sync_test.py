@@ -251,6 +251,15 @@ class Failures(SyncCase):
         self.server.start()
         self.sync(self.a, "1 sent")
 
+    def test_a_certificate_no_ca_vouches_for_is_refused(self):
+        tls = fixture.Radicale(os.path.join(self.dir, "tls"), tls=True)
+        self.addCleanup(tls.stop)
+        p = self.profile("tls", setup=False)
+        r = p.setup(tls.url)
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertIn("TLS", r.stderr)
+        self.assertIn("https://127.0.0.1", tls.url)
+
 
 class Interrupted(SyncCase):
     def test_a_sync_killed_at_any_moment_loses_and_doubles_nothing(self):

@@ -463,6 +463,20 @@ bool SyncRun::Pass(Counts& counts) {
       own.serverRemind = server->second.remind;
     }
     const OwnOutcome out = SyncOwnDay(own, foreignLines[day]);
+    if (out.local.size() > kMaxNoteLength && out.local.size() > own.local.size()) {
+      // Left as it is on both sides, and read again at the next sync.
+      counts.skipped.push_back(DayName(day) +
+                               ": the event on the server would make its notes "
+                               "longer than 64 KiB, the most a day holds");
+      if (own.onServer) {
+        const auto before = state.resources.find(server->second.href);
+        if (before != state.resources.end() && before->second.etag != server->second.etag)
+          next.resources[server->second.href] = before->second;
+        else if (before == state.resources.end())
+          next.resources.erase(server->second.href);
+      }
+      continue;
+    }
     if (out.received) {
       writes[day] = {out.local, out.remind != own.localRemind ? int(out.remind) : -1};
       ++counts.received;

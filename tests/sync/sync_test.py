@@ -298,6 +298,18 @@ class Interrupted(SyncCase):
             self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
 
 
+    def test_an_own_event_too_long_for_a_day_is_skipped_and_told_again(self):
+        self.a.set("2027-01-20", dated="Short")
+        self.sync(self.a)
+        own = self.event_object(DATED.format("20270120"))
+        vevent = own.icalendar_instance.walk("VEVENT")[0]
+        vevent["DESCRIPTION"] = "Short\n" + "x" * 70000
+        own.save()
+        for _ in range(2):
+            r = self.sync(self.a, "0 sent, 0 received")
+            self.assertIn("2027-01-20: the event on the server would make its notes longer", r.stdout)
+        self.assertEqual(self.a.dated("2027-01-20"), ["Short"])
+
 
 class Keyring(SyncCase):
     """The password in a real Secret Service: gnome-keyring-daemon on a

@@ -55,6 +55,7 @@ clean:
 # Figures on speed and memory, printed (nothing is asserted): bench/README.md.
 bench: build
 	@bench/run $(BUILD)
+	@bench/sync $(BUILD)
 
 # `make install` installs under /usr/local (PREFIX=... elsewhere, DESTDIR
 # honoured); `make package` builds the .deb in $(BUILD)/.

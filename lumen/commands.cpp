@@ -183,6 +183,47 @@ const std::vector<Command>& AllCommands() {
        "with the limit named. On a terminal, the texts of the file are shown\n"
        "with their control characters made visible.\n",
        RunImportICal, true},
+      {"sync setup",
+       "URL [--user NAME] [--calendar NAME] [--password-command CMD] [--insecure-http]",
+       "Set up the CalDAV calendar that 'lumen sync' keeps the notes in step with.",
+       "Options:\n"
+       "  --user NAME              the user name on the server\n"
+       "  --calendar NAME          the calendar's display name (default: the first\n"
+       "                           calendar that takes events)\n"
+       "  --password-command CMD   a command (run by /bin/sh) whose first output line is\n"
+       "                           the password, for machines without a keyring\n"
+       "  --insecure-http          allow http:// to other than a loopback address\n"
+       "\n"
+       "URL is a calendar collection or the server's address; from the server's\n"
+       "address the calendar is found through /.well-known/caldav, the user's\n"
+       "principal and calendar home. The password is read without echo from the\n"
+       "terminal (or a line of standard input) and kept in the desktop's Secret\n"
+       "Service (GNOME Keyring, KWallet, KeePassXC); it is never written to the\n"
+       "settings or printed. The account is stored in the settings (Sync).\n",
+       RunSyncSetup, true},
+      {"sync", "[--dry-run]", "Sync the notes both ways with the CalDAV calendar.",
+       "Options:\n"
+       "  --dry-run  print what would be sent, received, removed and merged, and\n"
+       "             write nothing\n"
+       "\n"
+       "Each day's dated notes are one all-day event on the server and each annual\n"
+       "note a yearly event, with the UIDs and texts of 'lumen export ical'; the\n"
+       "remind flag is an alarm. Events of other calendar programs come into the\n"
+       "notes as 'lumen import ical' adds them; a changed or deleted event replaces\n"
+       "or removes exactly the lines it gave, and those lines are never sent back.\n"
+       "A day changed on both sides since the last sync is merged line by line\n"
+       "against the text last synced: nothing either side wrote is lost.\n"
+       "\n"
+       "What the sync remembers (the calendar, each event's ETag, the text last\n"
+       "synced of each day, the lines others' events gave) is in Sync.txt beside\n"
+       "the notes, written after the notes. A sync with nothing to do makes one\n"
+       "request and writes no file.\n"
+       "\n"
+       "Exit status 0 on success, 1 when the sync failed (the message names what:\n"
+       "server unreachable, 401, 403, 404, 412, TLS), 2 on bad usage.\n",
+       RunSync, true},
+      {"sync status", "", "Show the calendar account, the last sync and pending local changes.", "",
+       RunSyncStatus, true},
       {"places", "", "List the five places (0 is Home), tab-separated.", "", RunPlaces, true},
       {"places set", "N --name NAME --lat DEG --lon DEG [--zone KEY]",
        "Store place N (0 for Home, 1 to 4).",

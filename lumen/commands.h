@@ -36,3 +36,6 @@ int RunNotesSet(const CommandArgs& args);
 int RunNotesSalvage(const CommandArgs& args);
 int RunExportICal(const CommandArgs& args);
 int RunImportICal(const CommandArgs& args);
+int RunSyncSetup(const CommandArgs& args);
+int RunSync(const CommandArgs& args);
+int RunSyncStatus(const CommandArgs& args);

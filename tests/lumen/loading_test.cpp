@@ -1,5 +1,6 @@
-// lumen loads libical (and ICU through it) only for the iCalendar commands,
-// which run in lumen-ical.
+// lumen loads libical (and ICU through it) only for the iCalendar and sync
+// commands, which run in lumen-ical and lumen-sync, and libcurl only for the
+// sync commands.
 #include "platform/file.h"
 #include "tests/lumen/lumen_run.h"
 
@@ -21,24 +22,27 @@ RunResult RunShowingLibraries(const LumenSandbox& box, const std::vector<std::st
   return r;
 }
 
-TEST(LumenLoading, OnlyTheICalendarCommandsLoadLibical) {
+TEST(LumenLoading, OnlyTheICalendarAndSyncCommandsLoadTheirLibraries) {
   LumenSandbox box;
   struct Case {
     std::vector<std::string> args;
-    bool loads;
+    bool ical, curl;
   };
   const Case cases[] = {
-      {{"report", "--now", "2024-03-10 08:00:00"}, false},
-      {{"notes", "--date", "2024-03-10"}, false},
-      {{"places"}, false},
-      {{"export", "ical", "-"}, true},
+      {{"report", "--now", "2024-03-10 08:00:00"}, false, false},
+      {{"notes", "--date", "2024-03-10"}, false, false},
+      {{"places"}, false, false},
+      {{"export", "ical", "-"}, true, false},
+      {{"sync", "status"}, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     const RunResult r = RunShowingLibraries(box, c.args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("libical.so") != std::string::npos, c.loads);
-    EXPECT_EQ(r.err.find("libicuuc.so") != std::string::npos, c.loads);
+    EXPECT_EQ(r.err.find("libical.so") != std::string::npos, c.ical);
+    EXPECT_EQ(r.err.find("libicuuc.so") != std::string::npos, c.ical);
+    EXPECT_EQ(r.err.find("libcurl.so") != std::string::npos, c.curl);
+    EXPECT_EQ(r.err.find("libsecret-1.so") != std::string::npos, c.curl);
   }
 }
 

@@ -18,6 +18,7 @@ dpkg-deb -x "$deb" "$root" || fail "cannot unpack $deb"
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 for f in usr/bin/Orrery usr/bin/Adagio usr/bin/lumen usr/lib/lumen-almanac/lumen-ical \
+         usr/lib/lumen-almanac/lumen-sync \
          usr/share/lumen-almanac/Lumen.hlp \
          usr/share/man/man1/lumen.1.gz usr/share/man/man1/Orrery.1.gz usr/share/man/man1/Adagio.1.gz \
          usr/share/bash-completion/completions/lumen \

@@ -1,0 +1,119 @@
+#include "lumen/sync/sync_state.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr const char* kHeader = "lumen sync state 1";
+constexpr const char* kRecords = "records";
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Unescaped(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      out += field[i];
+      continue;
+    }
+    if (++i == field.size()) return std::nullopt;
+    switch (field[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::vector<std::optional<std::string>> Fields(const std::string& line) {
+  std::vector<std::optional<std::string>> fields;
+  for (size_t from = 0;;) {
+    const size_t tab = line.find('\t', from);
+    fields.push_back(Unescaped(line.substr(from, tab == std::string::npos ? tab : tab - from)));
+    if (tab == std::string::npos) return fields;
+    from = tab + 1;
+  }
+}
+
+}  // namespace
+
+std::string WriteSyncState(const SyncState& state) {
+  std::string out = std::string(kHeader) + "\n";
+  out += "url\t" + Escaped(state.url) + "\n";
+  out += "window\t" + Escaped(state.window) + "\n";
+  out += "synced\t" + std::to_string(static_cast<long long>(state.synced)) + "\n";
+  for (const auto& [href, r] : state.resources)
+    out += "resource\t" + Escaped(href) + "\t" + Escaped(r.etag) + "\t" + Escaped(r.uid) + "\n";
+  for (const auto& [uid, own] : state.own)
+    out +=
+        "own\t" + Escaped(uid) + "\t" + (own.remind ? "1" : "0") + "\t" + Escaped(own.text) + "\n";
+  out += std::string(kRecords) + "\n" + WriteImportState(state.records);
+  return out;
+}
+
+bool ReadSyncState(const std::string& text, SyncState* state) {
+  *state = SyncState();
+  size_t pos = text.find('\n');
+  if (pos == std::string::npos || text.compare(0, pos, kHeader) != 0) return false;
+  for (++pos; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) return false;  // cut short: not ours to trust
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line == kRecords) {
+      state->records = ReadImportState(text.substr(pos));
+      return true;
+    }
+    const auto f = Fields(line);
+    for (const auto& field : f)
+      if (!field) return false;
+    if (f.size() == 2 && *f[0] == "url")
+      state->url = *f[1];
+    else if (f.size() == 2 && *f[0] == "window")
+      state->window = *f[1];
+    else if (f.size() == 2 && *f[0] == "synced")
+      state->synced = std::atoll(f[1]->c_str());
+    else if (f.size() == 4 && *f[0] == "resource")
+      state->resources[*f[1]] = {*f[2], *f[3]};
+    else if (f.size() == 4 && *f[0] == "own")
+      state->own[*f[1]] = {*f[3], *f[2] == "1"};
+    else
+      return false;
+  }
+  return false;  // without its records line the file was cut short
+}

@@ -27,9 +27,9 @@ std::string ProgramPath(const char* name) {
   return dir + LUMEN_PRIVATE_FROM_BIN + "/" + name;
 }
 
-[[maybe_unused]] [[noreturn]] void Exec(const char* name, const char* command,
+[[maybe_unused]] [[noreturn]] void Exec(const char* programName, const char* command,
                                         const CommandArgs& args) {
-  const std::string program = ProgramPath(name);
+  const std::string program = ProgramPath(programName);
   std::vector<std::string> words = {program};
   const std::string name = command;
   for (size_t start = 0, space; start <= name.size(); start = space + 1) {

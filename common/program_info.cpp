@@ -95,6 +95,11 @@ std::string ManSharedSections(const std::string& program) {
       {"~/.local/share/lumen\\-almanac/Year\\fIYYYY\\fP.scd, Annual.scd",
        "the notes of each year and the annual notes, in the personal directory\n"
        "(this one unless another was chosen)"},
+      {"Imported.txt, Sync.txt (beside the notes)",
+       "what lumen import ical and lumen sync remember: the lines each calendar event\n"
+       "gave the notes, and for the sync the calendar's events, their ETags and the\n"
+       "text last synced of each day; the sync's password is in the desktop's Secret\n"
+       "Service, never in a file"},
       {"~/.config/autostart/example.lumen_almanac.Orrery.desktop",
        "the entry that starts Orrery at logon (Orrery.desktop in older versions)"},
       {"/usr/share/lumen\\-almanac/Lumen.hlp", "the help file of Orrery and Adagio"},

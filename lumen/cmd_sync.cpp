@@ -7,6 +7,7 @@
 #include "lumen/ical/ical_import.h"
 #include "lumen/ical/ical_text.h"
 #include "lumen/ical/import_plan.h"
+#include "lumen/import_state_file.h"
 #include "lumen/output.h"
 #include "lumen/store_access.h"
 #include "lumen/sync/caldav_client.h"
@@ -116,22 +117,10 @@ CalDavAccount StoredAccount() {
 // not ours to trust.
 SyncState ReadState(const std::string& dir) {
   SyncState state;
-  const NotesFolder folder(dir);
-  if (!folder.IsOpen() || !folder.Refusal(kSyncStateFile).empty()) return state;
-  CFile file;
-  CFileException::Cause cause = CFileException::none;
-  if (!file.OpenIn(folder.Descriptor(), dir, kSyncStateFile,
-                   CFile::modeRead | CFile::shareDenyNone | CFile::modeNoFollow, &cause))
-    return state;
-  std::string bytes;
-  try {
-    char buffer[65536];
-    for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0 && bytes.size() <= kStateMaxBytes;)
-      bytes.append(buffer, n);
-  } catch (const CFileException&) {
-    return state;
-  }
-  if (bytes.size() > kStateMaxBytes || !ReadSyncState(bytes, &state)) return SyncState();
+  std::string bytes, problem;
+  if (!ReadBesideNotes(dir, kSyncStateFile, kStateMaxBytes, &bytes, &problem) ||
+      !ReadSyncState(bytes, &state))
+    return SyncState();
   return state;
 }
 
@@ -174,6 +163,25 @@ public:
 private:
   int m_fd = -1;
 };
+
+// Adds the days of store that hold notes, dated and annual, to days.
+void AddNotedDays(const CNoteStore& store, std::set<ImportDay>& days) {
+  for (int year : store.GetNoteYears()) {
+    if (!CDateTime(year, 1, 1).IsValid()) continue;
+    const CUseNote notes = store.GetYearNotes(year);
+    for (int month = 1; month <= 12; ++month)
+      for (int d = 1; d <= CMonth::kDays; ++d)
+        if (CDateTime(year, month, d).IsValid() &&
+            !notes.GetMonthRecord(month - 1).GetDayText(d).empty())
+          days.insert({false, CDateTime(year, month, d)});
+  }
+  const CUseNote& annual = store.GetAnnualNotes();
+  for (int month = 1; month <= 12; ++month)
+    for (int d = 1; d <= CMonth::kDays; ++d)
+      if (CDateTime(kAnnualYear, month, d).IsValid() &&
+          !annual.GetMonthRecord(month - 1).GetDayText(d).empty())
+        days.insert({true, CDateTime(kAnnualYear, month, d)});
+}
 
 // The day of one of the notes' own events, by its UID.
 bool OwnDayOf(const std::string& uid, const std::string& id, ImportDay* day) {
@@ -417,20 +425,7 @@ bool SyncRun::Pass(Counts& counts) {
     if (OwnDayOf(uid, m_id, &day)) days.insert(day);
   }
   for (const auto& [day, own] : serverOwn) days.insert(day);
-  for (int year : m_store.GetNoteYears()) {
-    if (!CDateTime(year, 1, 1).IsValid()) continue;
-    const CUseNote notes = m_store.GetYearNotes(year);
-    for (int month = 1; month <= 12; ++month)
-      for (int d = 1; d <= CMonth::kDays; ++d)
-        if (CDateTime(year, month, d).IsValid() &&
-            !notes.GetMonthRecord(month - 1).GetDayText(d).empty())
-          days.insert({false, CDateTime(year, month, d)});
-  }
-  for (int month = 1; month <= 12; ++month)
-    for (int d = 1; d <= CMonth::kDays; ++d)
-      if (CDateTime(kAnnualYear, month, d).IsValid() &&
-          !m_store.GetAnnualNotes().GetMonthRecord(month - 1).GetDayText(d).empty())
-        days.insert({true, CDateTime(kAnnualYear, month, d)});
+  AddNotedDays(m_store, days);
   std::map<ImportDay, std::vector<std::string>> foreignLines;
   for (const ImportRecord& r : next.records) foreignLines[r.day].push_back(r.text);
   std::set<ImportDay> foreignFlags;
@@ -669,20 +664,7 @@ int RunSyncStatus(const CommandArgs& argv) {
     ImportDay day;
     if (OwnDayOf(uid, id, &day)) days.insert(day);
   }
-  for (int year : store.GetNoteYears()) {
-    if (!CDateTime(year, 1, 1).IsValid()) continue;
-    const CUseNote notes = store.GetYearNotes(year);
-    for (int month = 1; month <= 12; ++month)
-      for (int d = 1; d <= CMonth::kDays; ++d)
-        if (CDateTime(year, month, d).IsValid() &&
-            !notes.GetMonthRecord(month - 1).GetDayText(d).empty())
-          days.insert({false, CDateTime(year, month, d)});
-  }
-  for (int month = 1; month <= 12; ++month)
-    for (int d = 1; d <= CMonth::kDays; ++d)
-      if (CDateTime(kAnnualYear, month, d).IsValid() &&
-          !store.GetAnnualNotes().GetMonthRecord(month - 1).GetDayText(d).empty())
-        days.insert({true, CDateTime(kAnnualYear, month, d)});
+  AddNotedDays(store, days);
   std::vector<std::string> pending;
   const CDateTime today = CDateTime::GetCurrentTime().GetDate();
   for (const ImportDay& day : days) {

@@ -9,33 +9,35 @@ namespace {
 
 constexpr unsigned kStateFileMode = 0600;  // as the notes files
 
-// The file's bytes, "" when it is missing; false with *problem set when it
-// may not or cannot be read.
-bool ReadState(const std::string& dir, std::string* bytes, std::string* problem) {
+}  // namespace
+
+bool ReadBesideNotes(const std::string& dir, const char* name, size_t maxBytes, std::string* bytes,
+                     std::string* problem) {
   const NotesFolder folder(dir);
   if (!folder.IsOpen()) return true;
-  if (const std::string why = folder.Refusal(kImportStateFile); !why.empty()) {
+  if (const std::string why = folder.Refusal(name); !why.empty()) {
     *problem = why;
     return false;
   }
   CFile file;
   CFileException::Cause cause = CFileException::none;
-  if (!file.OpenIn(folder.Descriptor(), dir, kImportStateFile,
+  if (!file.OpenIn(folder.Descriptor(), dir, name,
                    CFile::modeRead | CFile::shareDenyNone | CFile::modeNoFollow, &cause)) {
     if (cause == CFileException::fileNotFound) return true;
-    *problem = "'" + dir + kImportStateFile + "': " + std::strerror(file.LastError());
+    *problem = "'" + dir + name + "': " + std::strerror(file.LastError());
     return false;
   }
+  const std::string tooLarge = "'" + dir + name + "' is larger than the most it may hold";
   try {
-    if (file.GetLength() > kImportStateMaxBytes) {
-      *problem = "'" + dir + kImportStateFile + "' is larger than the most it may hold";
+    if (file.GetLength() > maxBytes) {
+      *problem = tooLarge;
       return false;
     }
     char buffer[65536];
     for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) {
       bytes->append(buffer, n);
-      if (bytes->size() > kImportStateMaxBytes) {
-        *problem = "'" + dir + kImportStateFile + "' is larger than the most it may hold";
+      if (bytes->size() > maxBytes) {
+        *problem = tooLarge;
         return false;
       }
     }
@@ -46,18 +48,18 @@ bool ReadState(const std::string& dir, std::string* bytes, std::string* problem)
   return true;
 }
 
-}  // namespace
-
 std::vector<ImportRecord> ReadImportRecords(const std::string& dir, std::string* problem) {
   std::string bytes;
-  if (!ReadState(dir, &bytes, problem)) return {};
+  if (!ReadBesideNotes(dir, kImportStateFile, kImportStateMaxBytes, &bytes, problem)) return {};
   return ReadImportState(bytes);
 }
 
 std::string WriteImportRecords(const std::string& dir, const std::vector<ImportRecord>& records) {
   const std::string text = WriteImportState(records);
   std::string bytes, problem;
-  if (ReadState(dir, &bytes, &problem) && bytes == text) return {};
+  if (ReadBesideNotes(dir, kImportStateFile, kImportStateMaxBytes, &bytes, &problem) &&
+      bytes == text)
+    return {};
   if (const std::string why = NotesFolder(dir).Refusal(kImportStateFile); !why.empty()) return why;
   if (const int error = ReplaceFileContent(dir + kImportStateFile, text, kStateFileMode))
     return "'" + dir + kImportStateFile + "': " + std::strerror(error);

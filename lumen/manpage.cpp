@@ -6,22 +6,6 @@
 
 namespace {
 
-// Text for roff: backslashes and minus signs escaped, and a line that would
-// start with a control character kept as text.
-std::string Roff(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\e";
-    else if (c == '-')
-      out += "\\-";
-    else
-      out += c;
-  }
-  if (!out.empty() && (out.front() == '.' || out.front() == '\'')) out.insert(0, "\\&");
-  return out;
-}
-
 size_t Indent(const std::string& line) {
   const size_t first = line.find_first_not_of(' ');
   return first == std::string::npos ? line.size() : first;
@@ -51,25 +35,25 @@ void WriteDetails(std::ostringstream& out, const std::string& details) {
     const size_t indent = Indent(line);
     const std::string text = line.substr(indent);
     if ((open == kOption || open == kBullet) && indent > itemIndent) {
-      out << Roff(text) << "\n";  // continues the item
+      out << RoffText(text) << "\n";  // continues the item
     } else if (indent > 0 && text.front() == '-' && text.size() > 1 && text[1] == '-') {
       std::string option, description;
       SplitOption(line, &option, &description);
       // The option in bold, its argument as written.
       const size_t space = option.find(' ');
-      out << ".TP\n\\fB" << Roff(option.substr(0, space)) << "\\fR";
-      if (space != std::string::npos) out << Roff(option.substr(space));
+      out << ".TP\n\\fB" << RoffText(option.substr(0, space)) << "\\fR";
+      if (space != std::string::npos) out << RoffText(option.substr(space));
       out << "\n";
-      if (!description.empty()) out << Roff(description) << "\n";
+      if (!description.empty()) out << RoffText(description) << "\n";
       open = kOption;
       itemIndent = indent;
     } else if (indent > 0 && text.rfind("- ", 0) == 0) {
-      out << ".IP \\(bu 2\n" << Roff(text.substr(2)) << "\n";
+      out << ".IP \\(bu 2\n" << RoffText(text.substr(2)) << "\n";
       open = kBullet;
       itemIndent = indent;
     } else {
       if (open != kText) out << ".PP\n";
-      out << Roff(text) << "\n";
+      out << RoffText(text) << "\n";
       open = kText;
     }
   }
@@ -80,7 +64,7 @@ void WriteDetails(std::ostringstream& out, const std::string& details) {
 std::string ManPage(const std::vector<Command>& commands, const std::string& version) {
   std::ostringstream out;
   out << ".\\\" Made by 'lumen --man' from its command table.\n"
-      << ".TH LUMEN 1 \"\" \"Lumen Almanac " << Roff(version) << "\" \"User Commands\"\n"
+      << ".TH LUMEN 1 \"\" \"Lumen Almanac " << RoffText(version) << "\" \"User Commands\"\n"
       << ".SH NAME\n"
       << "lumen \\- the almanac's report, notes, places and quotations on the command line\n"
       << ".SH SYNOPSIS\n"
@@ -93,9 +77,10 @@ std::string ManPage(const std::vector<Command>& commands, const std::string& ver
       << "It reads and writes them as Orrery does, also while Orrery runs.\n"
       << ".SH COMMANDS\n";
   for (const Command& c : commands) {
-    out << ".SS \"lumen " << Roff(c.name) << "\"\n";
-    if (*c.synopsis) out << ".B lumen " << Roff(c.name) << "\n" << Roff(c.synopsis) << "\n.PP\n";
-    out << Roff(c.summary) << "\n";
+    out << ".SS \"lumen " << RoffText(c.name) << "\"\n";
+    if (*c.synopsis)
+      out << ".B lumen " << RoffText(c.name) << "\n" << RoffText(c.synopsis) << "\n.PP\n";
+    out << RoffText(c.summary) << "\n";
     WriteDetails(out, c.details);
   }
   out << ".SH EXIT STATUS\n"

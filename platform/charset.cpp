@@ -1,6 +1,7 @@
 #include "platform/charset.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
@@ -9,7 +10,18 @@
 
 namespace {
 
-std::string UserCharset() {
+// The variables that choose the locale's charset, as they stand now.
+std::string LocaleEnvironment() {
+  std::string key;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) {
+    const char* value = std::getenv(name);
+    key += value ? value : "";
+    key += '\0';
+  }
+  return key;
+}
+
+std::string LoadedUserCharset() {
   locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   std::string charset;
   if (loc) {
@@ -18,6 +30,19 @@ std::string UserCharset() {
   }
   if (charset.empty() || charset == "ANSI_X3.4-1968" || strcasecmp(charset.c_str(), "ASCII") == 0)
     charset = "UTF-8";
+  return charset;
+}
+
+std::string UserCharset() {
+  // Looked up again only when those variables change: loading the locale
+  // costs about 10 us, and every line lumen prints asks.
+  thread_local std::string environment, charset;
+  thread_local bool known = false;
+  std::string now = LocaleEnvironment();
+  if (known && now == environment) return charset;
+  environment = std::move(now);
+  known = true;
+  charset = LoadedUserCharset();
   return charset;
 }
 

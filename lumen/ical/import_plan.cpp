@@ -26,7 +26,9 @@ size_t FindRun(const std::string& text, const std::string& lines) {
   return std::string::npos;
 }
 
-std::string Escaped(const std::string& text) {
+}  // namespace
+
+std::string EscapeStateField(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -50,7 +52,7 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-std::optional<std::string> Unescaped(const std::string& field) {
+std::optional<std::string> UnescapeStateField(const std::string& field) {
   std::string out;
   out.reserve(field.size());
   for (size_t i = 0; i < field.size(); ++i) {
@@ -78,6 +80,8 @@ std::optional<std::string> Unescaped(const std::string& field) {
   }
   return out;
 }
+
+namespace {
 
 std::string DayText(const ImportDay& day) {
   return day.annual ? day.date.Format("--%m-%d") : day.date.Format("%Y-%m-%d");
@@ -128,8 +132,9 @@ bool ReplaceLines(std::string& text, const std::string& lines, const std::string
 std::string WriteImportState(const std::vector<ImportRecord>& records) {
   std::string out = std::string(kStateHeader) + "\n";
   for (const ImportRecord& r : records)
-    out += Escaped(r.uid) + "\t" + Escaped(r.occurrence) + "\t" + Escaped(r.source) + "\t" +
-           DayText(r.day) + "\t" + Escaped(r.text) + (r.changed ? "\tchanged\n" : "\n");
+    out += EscapeStateField(r.uid) + "\t" + EscapeStateField(r.occurrence) + "\t" +
+           EscapeStateField(r.source) + "\t" + DayText(r.day) + "\t" + EscapeStateField(r.text) +
+           (r.changed ? "\tchanged\n" : "\n");
   return out;
 }
 
@@ -149,8 +154,8 @@ std::vector<ImportRecord> ReadImportState(const std::string& text) {
     }
     pos = end + 1;
     if (fields.size() != 5 && (fields.size() != 6 || fields[5] != "changed")) continue;
-    const auto uid = Unescaped(fields[0]), occurrence = Unescaped(fields[1]),
-               source = Unescaped(fields[2]), lines = Unescaped(fields[4]);
+    const auto uid = UnescapeStateField(fields[0]), occurrence = UnescapeStateField(fields[1]),
+               source = UnescapeStateField(fields[2]), lines = UnescapeStateField(fields[4]);
     const auto day = ParseDay(fields[3]);
     if (!uid || uid->empty() || !occurrence || !source || !lines || lines->empty() || !day)
       continue;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct ImportRecord {
 // text, and "changed" as a sixth field when it is), with backslash, tab, CR
 // and LF written as \\, \t, \r and \n.
 std::string WriteImportState(const std::vector<ImportRecord>& records);
+// A field of such a tab-separated state line, and back (nullopt for an
+// escape that is not one of those four).
+std::string EscapeStateField(const std::string& text);
+std::optional<std::string> UnescapeStateField(const std::string& field);
 // Lines that are not records (damage, a later version's fields) are left
 // out: their lines are then only added to, never replaced or removed.
 std::vector<ImportRecord> ReadImportState(const std::string& text);

@@ -8,63 +8,12 @@ namespace {
 constexpr const char* kHeader = "lumen sync state 1";
 constexpr const char* kRecords = "records";
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::optional<std::string> Unescaped(const std::string& field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\') {
-      out += field[i];
-      continue;
-    }
-    if (++i == field.size()) return std::nullopt;
-    switch (field[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  return out;
-}
-
 std::vector<std::optional<std::string>> Fields(const std::string& line) {
   std::vector<std::optional<std::string>> fields;
   for (size_t from = 0;;) {
     const size_t tab = line.find('\t', from);
-    fields.push_back(Unescaped(line.substr(from, tab == std::string::npos ? tab : tab - from)));
+    fields.push_back(
+        UnescapeStateField(line.substr(from, tab == std::string::npos ? tab : tab - from)));
     if (tab == std::string::npos) return fields;
     from = tab + 1;
   }
@@ -74,14 +23,15 @@ std::vector<std::optional<std::string>> Fields(const std::string& line) {
 
 std::string WriteSyncState(const SyncState& state) {
   std::string out = std::string(kHeader) + "\n";
-  out += "url\t" + Escaped(state.url) + "\n";
-  out += "window\t" + Escaped(state.window) + "\n";
+  out += "url\t" + EscapeStateField(state.url) + "\n";
+  out += "window\t" + EscapeStateField(state.window) + "\n";
   out += "synced\t" + std::to_string(static_cast<long long>(state.synced)) + "\n";
   for (const auto& [href, r] : state.resources)
-    out += "resource\t" + Escaped(href) + "\t" + Escaped(r.etag) + "\t" + Escaped(r.uid) + "\n";
+    out += "resource\t" + EscapeStateField(href) + "\t" + EscapeStateField(r.etag) + "\t" +
+           EscapeStateField(r.uid) + "\n";
   for (const auto& [uid, own] : state.own)
-    out +=
-        "own\t" + Escaped(uid) + "\t" + (own.remind ? "1" : "0") + "\t" + Escaped(own.text) + "\n";
+    out += "own\t" + EscapeStateField(uid) + "\t" + (own.remind ? "1" : "0") + "\t" +
+           EscapeStateField(own.text) + "\n";
   out += std::string(kRecords) + "\n" + WriteImportState(state.records);
   return out;
 }

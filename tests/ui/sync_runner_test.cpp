@@ -16,7 +16,7 @@
 #include <QTest>
 
 #include <filesystem>
-#include <map>
+#include <utility>
 
 namespace {
 
@@ -120,10 +120,6 @@ TEST_F(SyncRunnerTest, AnExitDuringASyncLeavesNoChildAndWholeFiles) {
   QByteArray out;
   ASSERT_EQ(Lumen({"notes", "set", "--date", "2027-06-14", "--dated", "Kept whole"}, {}, &out), 0)
       << out.toStdString();
-  std::map<std::string, std::string> before;
-  for (const auto& entry : std::filesystem::directory_iterator(notesDir.path()))
-    if (entry.is_regular_file())
-      before[entry.path().string()] = ReadFileBytes(entry.path().string());
   // A server that takes the connection and never answers.
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
@@ -133,13 +129,24 @@ TEST_F(SyncRunnerTest, AnExitDuringASyncLeavesNoChildAndWholeFiles) {
   ASSERT_TRUE(CSyncRunner::SetAutoSync(true));
   ASSERT_TRUE(app.InitInstance("", CDateTime::GetCurrentTime(), SW_SHOWNORMAL));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.GetSyncRunner()->IsRunning(); }, 10000));
-  QTest::qWait(500);  // lumen sync waits for the answer
-  ASSERT_FALSE(Children().empty());
+  // Notes saved meanwhile wait for it: never two syncs at once.
+  app.GetSyncRunner()->SetDelay(100);
+  SaveNote(CDateTime(2027, 6, 15), "Saved during the sync");
+  QTest::qWait(800);
+  ASSERT_EQ(Children().size(), 1u);  // lumen sync, waiting for the answer
   app.ExitInstance();
   EXPECT_TRUE(Children().empty());
-  for (const auto& [path, bytes] : before) EXPECT_EQ(ReadFileBytes(path), bytes) << path;
-  ASSERT_EQ(Lumen({"notes", "--date", "2027-06-14"}, {}, &out), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("Kept whole")) << out.toStdString();
+  // Both notes read whole, by another program too.
+  for (const auto& [date, text] :
+       {std::pair{"2027-06-14", "Kept whole"}, std::pair{"2027-06-15", "Saved during the sync"}}) {
+    ASSERT_EQ(Lumen({"notes", "--date", date}, {}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(text)) << out.toStdString();
+  }
+  // No temporary of a cut-off write (".Year2027.scd.XXXXXX") is left beside them.
+  for (const auto& entry : std::filesystem::directory_iterator(notesDir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name[0] != '.' || name.ends_with(".lock")) << name;
+  }
 }
 
 }  // namespace

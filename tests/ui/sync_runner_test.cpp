@@ -4,6 +4,7 @@
 #include "orrery/notes/note_store.h"
 #include "orrery/report/report_doc.h"
 #include "orrery/res/ui_ids.h"
+#include "orrery/ui/note_dlg.h"
 #include "orrery/ui/save_now.h"
 #include "orrery/ui/scd_sheet.h"
 #include "orrery/ui/sync_runner.h"
@@ -12,6 +13,7 @@
 #include "tests/ui/radicale_fixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 
@@ -88,9 +90,18 @@ TEST_F(SyncRunnerTest, OrrerySyncsAtStartAndAfterSavedNotesAndTellsHowItWent) {
   EXPECT_TRUE(label->accessibleDescription().contains("1 received"))
       << label->accessibleDescription().toStdString();
 
-  // Notes saved: sent after the delay; changes meanwhile make one sync.
+  // Notes saved, in the Notes dialog as a user does and otherwise: sent
+  // after the delay, changes meanwhile in the same sync.
   app.GetSyncRunner()->SetDelay(300);
-  SaveNote(CDateTime(2027, 6, 20), "Picnic");
+  OnNextModal([](QWidget* w) {
+    auto* dialog = qobject_cast<CNoteDlg*>(w);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->GetDlgItem(IDC_DATED_NOTES), "Picnic");
+    QTest::mouseClick(qobject_cast<QPushButton*>(dialog->GetDlgItem(IDC_NOTES_CLOSE)),
+                      Qt::LeftButton);
+  });
+  sheet->GetReportPage().OnEditNotes();
+  EXPECT_EQ(DatedOn(CDateTime::GetCurrentTime()), "Picnic");
   SaveNote(CDateTime(2027, 6, 21), "Rain day");
   EXPECT_FALSE(app.GetSyncRunner()->IsRunning());
   ASSERT_TRUE(

@@ -167,8 +167,16 @@ void CAccountDlg::Finished(int exitCode, QProcess::ExitStatus status) {
 void CAccountDlg::SetState(State state, const QString& status) {
   m_state = state;
   SetDlgItemText(IDC_ACCOUNT_STATUS, status);
+  // Busy, the keyboard is on Cancel; then back where it was, so that Enter
+  // is OK again, not Cancel.
+  if (state != State::kIdle && !m_focusBefore) m_focusBefore = focusWidget();
   for (int id : kInputs) EnableDlgItem(id, state == State::kIdle);
-  if (state != State::kIdle) GetDlgItem(IDC_ACCOUNT_CANCEL)->setFocus();
+  if (state != State::kIdle) {
+    GetDlgItem(IDC_ACCOUNT_CANCEL)->setFocus();
+  } else if (m_focusBefore) {
+    m_focusBefore->setFocus();
+    m_focusBefore = nullptr;
+  }
   emit stateChanged(state);
 }
 

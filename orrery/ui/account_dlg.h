@@ -7,6 +7,7 @@
 
 #include "platform/ui/dialog.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QTimer>
@@ -48,4 +49,5 @@ private:
   QProcess* m_process = nullptr;
   QTimer m_timeout;
   State m_state = State::kIdle;
+  QPointer<QWidget> m_focusBefore;  // while busy
 };

@@ -7,6 +7,7 @@
 #include "orrery/ui/sync_runner.h"
 #include "tests/ui/radicale_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,8 @@ TEST_F(AccountDlgTest, TheRightPasswordSetsUpTheAccountAndAWrongOneStoresNothing
   dialog.SetLumenProgram(LUMEN_PROGRAM);
   ASSERT_TRUE(dialog.Create());
   dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
   auto* password = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_ACCOUNT_PASSWORD));
   ASSERT_NE(password, nullptr);
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
@@ -65,10 +68,15 @@ TEST_F(AccountDlgTest, TheRightPasswordSetsUpTheAccountAndAWrongOneStoresNothing
   EXPECT_TRUE(dialog.GetStatus().startsWith("Connected: calendar 'Personal'"))
       << dialog.GetStatus().toStdString();
   EXPECT_EQ(Stored("Url"), "");
+  // The keyboard is back where it was, not on Cancel.
+  EXPECT_EQ(QApplication::focusWidget(), dialog.GetDlgItem(IDC_ACCOUNT_TEST));
 
-  // OK sets it up; the password is in the keyring and in no file.
+  // Enter in the password box is OK: it sets the account up; the password
+  // is in the keyring and in no file.
   QTest::mouseClick(qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_ACCOUNT_AUTO)), Qt::LeftButton);
-  Click(dialog, IDC_ACCOUNT_OK);
+  password->setFocus();
+  QTest::keyClick(password, Qt::Key_Return);
+  EXPECT_EQ(dialog.GetState(), State::kStoring);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000))
       << dialog.GetStatus().toStdString();
   EXPECT_EQ(dialog.result(), static_cast<int>(IDOK));

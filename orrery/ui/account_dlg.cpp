@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 namespace {
 
@@ -24,17 +23,6 @@ const int kInputs[] = {IDC_ACCOUNT_URL,  IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD,
 std::string Profile(const char* entry) {
   CWinApp* app = AfxGetApp();
   return app ? app->GetProfileString("Sync", entry) : std::string();
-}
-
-// lumen's first line, without the program's name before it.
-QString FirstLine(const QByteArray& output) {
-  for (const QByteArray& raw : output.split('\n')) {
-    QString line = QString::fromUtf8(raw).trimmed();
-    static const QRegularExpression program(QStringLiteral("^lumen[-a-z ]*: "));
-    line.remove(program);
-    if (!line.isEmpty()) return line;
-  }
-  return {};
 }
 
 }  // namespace
@@ -148,8 +136,8 @@ void CAccountDlg::Finished(int exitCode, QProcess::ExitStatus status) {
   m_timeout.stop();
   const State was = m_state;
   const bool ok = status == QProcess::NormalExit && exitCode == 0;
-  const QString said =
-      FirstLine(ok ? m_process->readAllStandardOutput() : m_process->readAllStandardError());
+  const QString said = CSyncRunner::LumenMessage(ok ? m_process->readAllStandardOutput()
+                                                    : m_process->readAllStandardError());
   if (!ok) {
     SetState(
         State::kIdle,

@@ -59,13 +59,19 @@ bool CSyncRunner::SetAutoSync(bool on) {
   return app && app->WriteProfileInt(kSection, "AutoSync", on ? 1 : 0);
 }
 
-QString CSyncRunner::Reason(const QByteArray& errorOutput) {
-  QString line;
-  for (const QByteArray& raw : errorOutput.split('\n'))
-    if (!(line = QString::fromUtf8(raw).trimmed()).isEmpty()) break;
+QString CSyncRunner::LumenMessage(const QByteArray& output) {
   // "lumen sync: what failed: detail"
   static const QRegularExpression program(QStringLiteral("^lumen[-a-z ]*: "));
-  line.remove(program);
+  for (const QByteArray& raw : output.split('\n')) {
+    QString line = QString::fromUtf8(raw).trimmed();
+    line.remove(program);
+    if (!line.isEmpty()) return line;
+  }
+  return {};
+}
+
+QString CSyncRunner::Reason(const QByteArray& errorOutput) {
+  QString line = LumenMessage(errorOutput);
   if (line.startsWith(QLatin1String("server unreachable")))
     return QStringLiteral("server unreachable");
   if (line.startsWith(QLatin1String("TLS:")))

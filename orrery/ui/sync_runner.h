@@ -22,6 +22,8 @@ public:
   // Orrery's own choice to sync at start and after changes (Sync\AutoSync).
   static bool AutoSync();
   static bool SetAutoSync(bool on);
+  // lumen's first line of output, without the program's name before it.
+  static QString LumenMessage(const QByteArray& output);
   // What failed, from lumen's error output: its first message without the
   // program's name and without the library's detail in parentheses.
   static QString Reason(const QByteArray& errorOutput);

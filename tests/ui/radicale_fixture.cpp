@@ -1,5 +1,6 @@
 #include "tests/ui/radicale_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -11,9 +12,12 @@ RadicaleTest::RadicaleTest() {
   m_server.start(
       QStringLiteral("/usr/bin/python3"),
       {QStringLiteral(RADICALE_SERVER), QString::fromStdString(m_serverDir.file("server"))});
-  if (!m_server.waitForReadyRead(30000)) {
-    ADD_FAILURE() << "radicale did not start";
-    return;
+  QDeadlineTimer deadline(30000);
+  while (!m_server.canReadLine()) {
+    if (!m_server.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+      ADD_FAILURE() << "radicale did not start";
+      return;
+    }
   }
   url = QString::fromUtf8(m_server.readLine()).trimmed();
 }
@@ -26,7 +30,11 @@ RadicaleTest::~RadicaleTest() {
 
 void RadicaleTest::Command(const QByteArray& line) {
   m_server.write(line + '\n');
-  ASSERT_TRUE(m_server.waitForReadyRead(20000)) << line.toStdString();
+  // The answer's line, however the pipe cuts it.
+  QDeadlineTimer deadline(20000);
+  while (!m_server.canReadLine())
+    ASSERT_TRUE(m_server.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        << line.toStdString();
   EXPECT_EQ(m_server.readLine().trimmed(), "done") << line.toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "orrery/notes/note_store.h"
 #include "orrery/report/report_doc.h"
 #include "orrery/res/ui_ids.h"
+#include "orrery/ui/import_dlg.h"
 #include "orrery/ui/note_dlg.h"
 #include "orrery/ui/save_now.h"
 #include "orrery/ui/scd_sheet.h"
@@ -106,6 +107,15 @@ TEST_F(SyncRunnerTest, OrrerySyncsAtStartAndAfterSavedNotesAndTellsHowItWent) {
   EXPECT_FALSE(app.GetSyncRunner()->IsRunning());
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return app.GetSyncRunner()->GetDetail().contains("2 sent"); }, 30000))
+      << app.GetSyncRunner()->GetDetail().toStdString();
+  // An import done is a change of the notes too.
+  app.OpenCalendarFile(QString::fromStdString(notesDir.file("walk.ics")));
+  CImportDlg* import = sheet->findChild<CImportDlg*>();
+  ASSERT_NE(import, nullptr);
+  emit import->stateChanged(CImportDlg::State::kDone);
+  import->close();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return app.GetSyncRunner()->GetDetail().contains("0 sent, 0 received"); }, 30000))
       << app.GetSyncRunner()->GetDetail().toStdString();
 
   StopServer();

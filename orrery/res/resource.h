@@ -73,6 +73,7 @@ enum : unsigned {
   IDS_ACCOUNT_FAILED = 2065,
   IDS_SYNC_DONE = 2066,
   IDS_SYNC_FAILED = 2067,
+  IDS_ACCOUNT_NOT_STORED = 2068,
   // Tooltips of the pages' controls: "prompt\ntip", numbered as the control.
   IDS_TIP_CLOSE = 2,
   IDS_TIP_CLEAR = 1000,

@@ -146,6 +146,7 @@ const StringResource kStrings[] = {
     {IDS_ACCOUNT_NO_LUMEN,
      "The program that syncs calendars, %1, is missing.  Install Lumen Almanac again."},
     {IDS_ACCOUNT_FAILED, "The connection failed: %1"},
+    {IDS_ACCOUNT_NOT_STORED, "Nothing was stored: %1"},
     {IDS_SYNC_DONE, "Synced %1"},
     {IDS_SYNC_FAILED, "Sync failed: %1"},
     {IDS_TIP_CLOSE, "\nClose Lumen Almanac"},

@@ -139,9 +139,9 @@ void CAccountDlg::Finished(int exitCode, QProcess::ExitStatus status) {
   const QString said = CSyncRunner::LumenMessage(ok ? m_process->readAllStandardOutput()
                                                     : m_process->readAllStandardError());
   if (!ok) {
-    SetState(
-        State::kIdle,
-        ToQ(LoadString(IDS_ACCOUNT_FAILED)).arg(said.isEmpty() ? m_process->errorString() : said));
+    const unsigned text = was == State::kStoring ? IDS_ACCOUNT_NOT_STORED : IDS_ACCOUNT_FAILED;
+    SetState(State::kIdle,
+             ToQ(LoadString(text)).arg(said.isEmpty() ? m_process->errorString() : said));
     return;
   }
   SetState(State::kIdle, said);

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 class AccountDlgTest : public RadicaleTest {
@@ -50,13 +52,15 @@ TEST_F(AccountDlgTest, TheRightPasswordSetsUpTheAccountAndAWrongOneStoresNothing
   Type(dialog, IDC_ACCOUNT_PASSWORD, "not the password");
 
   // Test and OK with a wrong password: told, nothing stored, still open.
-  for (int button : {IDC_ACCOUNT_TEST, IDC_ACCOUNT_OK}) {
+  for (const auto& [button, told] : {std::pair{IDC_ACCOUNT_TEST, "The connection failed: "},
+                                     std::pair{IDC_ACCOUNT_OK, "Nothing was stored: "}}) {
     Click(dialog, button);
     EXPECT_NE(dialog.GetState(), State::kIdle);  // the window does not wait
     EXPECT_FALSE(dialog.GetDlgItem(IDC_ACCOUNT_OK)->isEnabled());
     ASSERT_TRUE(Settled(dialog));
-    EXPECT_TRUE(dialog.GetStatus().contains("the server refused the user name or password (401)"))
-        << button << ": " << dialog.GetStatus().toStdString();
+    EXPECT_EQ(dialog.GetStatus(),
+              QString(told) + "the server refused the user name or password (401)")
+        << button;
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Stored("Url"), "");
   }

@@ -152,6 +152,26 @@ TEST_F(AccountDlgTest, AConnectionThatFailsIsToldAndLeavesNothingBehind) {
   EXPECT_FALSE(AnyFileHolds(registry.path(), kPassword));
 }
 
+TEST_F(AccountDlgTest, WithoutAKeyringNothingIsStored) {
+  const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS",
+          "unix:path=" + QByteArray::fromStdString(registry.path()) + "/no-bus");
+  CAccountDlg dialog;
+  dialog.SetLumenProgram(LUMEN_PROGRAM);
+  ASSERT_TRUE(dialog.Create());
+  Type(dialog, IDC_ACCOUNT_URL, url);
+  Type(dialog, IDC_ACCOUNT_USER, kUser);
+  Type(dialog, IDC_ACCOUNT_PASSWORD, kPassword);
+  dialog.OnOK();
+  EXPECT_TRUE(Settled(dialog));
+  qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+  EXPECT_TRUE(dialog.GetStatus().startsWith("Nothing was stored: "))
+      << dialog.GetStatus().toStdString();
+  EXPECT_NE(dialog.result(), static_cast<int>(IDOK));
+  EXPECT_EQ(Stored("Url"), "");
+  EXPECT_FALSE(AnyFileHolds(registry.path(), kPassword));
+}
+
 TEST_F(AccountDlgTest, CancelStopsATestUnderWay) {
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));

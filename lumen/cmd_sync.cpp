@@ -553,7 +553,8 @@ int RunSyncSetup(const CommandArgs& argv) {
                   {{"--user", true},
                    {"--calendar", true},
                    {"--password-command", true},
-                   {"--insecure-http", false}},
+                   {"--insecure-http", false},
+                   {"--check", false}},
                   1, 1);
   CalDavAccount account;
   account.url = args.Positional()[0];
@@ -587,6 +588,12 @@ int RunSyncSetup(const CommandArgs& argv) {
       throw Failure("no calendar named '" + args.Get("--calendar") + "' at " + account.url +
                     " (there are " + names + ")");
     }
+  }
+  // A check finds the calendar and stores nothing, the password least of all.
+  if (args.Has("--check")) {
+    PrintText("Connected: calendar '" + chosen->displayName + "' at " + chosen->url +
+              "; nothing was stored.");
+    return 0;
   }
   if (command.empty() && !account.user.empty())
     if (const std::string why = StoreSecret(account.url, account.user, account.password);

@@ -184,7 +184,8 @@ const std::vector<Command>& AllCommands() {
        "with their control characters made visible.\n",
        RunImportICal, true},
       {"sync setup",
-       "URL [--user NAME] [--calendar NAME] [--password-command CMD] [--insecure-http]",
+       "URL [--user NAME] [--calendar NAME] [--password-command CMD] [--insecure-http] "
+       "[--check]",
        "Set up the CalDAV calendar that 'lumen sync' keeps the notes in step with.",
        "Options:\n"
        "  --user NAME              the user name on the server\n"
@@ -193,6 +194,7 @@ const std::vector<Command>& AllCommands() {
        "  --password-command CMD   a command (run by /bin/sh) whose first output line is\n"
        "                           the password, for machines without a keyring\n"
        "  --insecure-http          allow http:// to other than a loopback address\n"
+       "  --check                  find the calendar and store nothing\n"
        "\n"
        "URL is a calendar collection or the server's address; from the server's\n"
        "address the calendar is found through /.well-known/caldav, the user's\n"

@@ -9,6 +9,7 @@
 #include "orrery/ui/notes_alerts.h"
 #include "orrery/ui/save_now.h"
 #include "orrery/ui/scd_sheet.h"
+#include "orrery/ui/sync_runner.h"
 #include "platform/autostart.h"
 #include "platform/builtin_mounts.h"
 #include "platform/paths.h"
@@ -34,6 +35,7 @@ CScdApp::~CScdApp() { ExitInstance(); }
 
 namespace {
 const int kEndSessionTries = 50;
+const int kFirstSyncMs = 1000;
 
 // An autostart entry under its old name moves to the new one with the same
 // command: the old one has no TryExec, and would start a removed Orrery at
@@ -84,6 +86,9 @@ void CScdApp::OpenCalendarFile(const QString& file) {
   if (!sheet) return;
   auto* dialog = new CImportDlg(file, sheet);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &CImportDlg::stateChanged, sheet, [sheet](CImportDlg::State state) {
+    if (state == CImportDlg::State::kDone) emit sheet->notesSaved();
+  });
   if (!dialog->Create()) {
     delete dialog;
     return;
@@ -165,7 +170,21 @@ bool CScdApp::InitWindows(const CDateTime& now, unsigned showCmd) {
   QTimer::singleShot(0, sheet, [sheet] {
     if (!QApplication::activeModalWidget()) sheet->ShowNotices();
   });
+  StartSync(sheet);
   return true;
+}
+
+void CScdApp::StartSync(CScdSheet* sheet) {
+  if (!m_sync) m_sync = std::make_unique<CSyncRunner>();
+  CSyncRunner* sync = m_sync.get();
+  QObject::connect(sync, &CSyncRunner::statusChanged, sheet,
+                   [sheet](const QString& status, const QString& detail) {
+                     sheet->GetInfoPage().SetSyncStatus(status, detail);
+                   });
+  QObject::connect(sheet, &CScdSheet::notesSaved, sync, &CSyncRunner::NotesChanged);
+  QObject::connect(sheet, &CScdSheet::accountChanged, sync, &CSyncRunner::Start);
+  // After the first report is on the screen.
+  QTimer::singleShot(kFirstSyncMs, sync, &CSyncRunner::Start);
 }
 
 void CScdApp::SaveNotesAsking() {
@@ -193,6 +212,8 @@ void CScdApp::SavePlacesAsking() {
 }
 
 int CScdApp::ExitInstance(int exitCode) {
+  if (m_sync) m_sync->Stop();
+  m_sync.reset();
   delete m_sheet.data();
   if (m_doc) {
     SaveNotesAsking();

@@ -18,6 +18,7 @@ class CReportDoc;
 class CScdSheet;
 class CSessionEnd;
 class CSingleInstance;
+class CSyncRunner;
 
 class CScdApp : public CSettingsApp {
 public:
@@ -59,9 +60,12 @@ public:
   CScdSheet* GetMainWnd() const;
   CReportDoc* GetDocument() const { return m_doc.get(); }
   CLocationStore* GetPlaces() const { return m_places.get(); }
+  CSyncRunner* GetSyncRunner() const { return m_sync.get(); }
 
 private:
   void SaveNotesAsking();
+  // The background sync, tied to the window's notes and status.
+  void StartSync(CScdSheet* sheet);
   // Saves the places set in this run, asking to retry when they cannot be.
   void SavePlacesAsking();
   // One message naming each settings file that cannot be read.
@@ -74,6 +78,9 @@ private:
   std::unique_ptr<CSingleInstance> m_instance;
   std::unique_ptr<CSessionEnd> m_sessionEnd;
   QPointer<CNotesWatcher> m_watcher;
+  // Ended first at exit: a sync under way finishes or stops before the
+  // notes are saved.
+  std::unique_ptr<CSyncRunner> m_sync;
   int m_endTries = 0;
   QPointer<CScdSheet> m_sheet;
 };

@@ -12,6 +12,7 @@ enum : unsigned {
   IDD_LOCATION = 145,
   IDD_INFO = 146,
   IDD_IMPORT = 150,
+  IDD_ACCOUNT = 151,
 };
 
 // Menus, icons and bitmaps.
@@ -29,6 +30,7 @@ enum : unsigned {
 enum : unsigned {
   IDM_PERSONAL_DIRECTORY = 254,
   IDM_ABOUTBOX = 256,
+  IDM_ACCOUNT = 258,
   ID_EDIT_NOTES = 116,
   ID_SHOW_QUOTATIONS = 117,
   ID_NOTES_TODAY = 119,
@@ -94,4 +96,15 @@ enum : int {
   IDC_IMPORT_LIST = 1201,
   IDC_IMPORT_OK = 1202,
   IDC_IMPORT_CLOSE = 1203,
+  // Calendar Account
+  IDC_ACCOUNT_URL = 1210,
+  IDC_ACCOUNT_USER = 1211,
+  IDC_ACCOUNT_PASSWORD = 1212,
+  IDC_ACCOUNT_TEST = 1213,
+  IDC_ACCOUNT_STATUS = 1214,
+  IDC_ACCOUNT_AUTO = 1215,
+  IDC_ACCOUNT_OK = 1216,
+  IDC_ACCOUNT_CANCEL = 1217,
+  // Info page: how the last calendar sync went
+  IDC_SYNC_STATUS = 1218,
 };

@@ -24,7 +24,8 @@ const ControlTemplate kReport[] = {
 };
 
 const ControlTemplate kInfo[] = {
-    {IDC_INFO_TEXT, K::Edit, "", 7, 12, 210, 70, kMultiLine | kReadOnly | kVScroll | kBorder, 0},
+    {IDC_INFO_TEXT, K::Edit, "", 7, 12, 210, 62, kMultiLine | kReadOnly | kVScroll | kBorder, 0},
+    {IDC_SYNC_STATUS, K::Static, "", 7, 77, 210, 9, 0, 0},
     {IDC_MORE_INFO, K::PushButton, "More Info", 84, 89, 56, 16, kTabStop, 0},
     {-1, K::Picture, "The Sun, the Moon and the Earth", 222, 12, 99, 95, 0, IDB_PICTURE},
     {-1, K::Static, "Questions or suggestions?  Please e-mail: almanac@lumen-almanac.example", 7,
@@ -116,6 +117,24 @@ const ControlTemplate kImport[] = {
     {IDC_IMPORT_CLOSE, K::PushButton, "Cancel", 221, 131, 52, 14, kTabStop, 0},
 };
 
+// A label names the edit after it; the result of a test shows above the
+// check box.
+const ControlTemplate kAccount[] = {
+    {-1, K::Static, "Calendar &address:", 7, 9, 66, 8, 0, 0},
+    {IDC_ACCOUNT_URL, K::Edit, "", 76, 7, 167, 12, kBorder | kAutoHScroll | kTabStop, 0},
+    {-1, K::Static, "&User name:", 7, 25, 66, 8, 0, 0},
+    {IDC_ACCOUNT_USER, K::Edit, "", 76, 23, 167, 12, kBorder | kAutoHScroll | kTabStop, 0},
+    {-1, K::Static, "&Password:", 7, 41, 66, 8, 0, 0},
+    {IDC_ACCOUNT_PASSWORD, K::Edit, "", 76, 39, 167, 12, kBorder | kAutoHScroll | kTabStop, 0},
+    {IDC_ACCOUNT_TEST, K::PushButton, "&Test Connection", 76, 55, 70, 14, kTabStop, 0},
+    {IDC_ACCOUNT_STATUS, K::Static, "", 7, 73, 236, 18, 0, 0},
+    {IDC_ACCOUNT_AUTO, K::CheckBox, "&Sync when Orrery starts and after notes change", 7, 95, 236,
+     10, kTabStop, 0},
+    {IDC_ACCOUNT_OK, K::PushButton, "OK", 85, 113, 50, 14, kDefault | kTabStop, 0},
+    {IDC_ACCOUNT_CANCEL, K::PushButton, "Cancel", 139, 113, 50, 14, kTabStop, 0},
+    {ID_HELP, K::PushButton, "&Help", 193, 113, 50, 14, kTabStop, 0},
+};
+
 // In screen order; the dialog starts on the name.
 const ControlTemplate kLocation[] = {
     {-1, K::Static, "Location:", 12, 10, 31, 8, 0, 0},
@@ -148,6 +167,8 @@ const DialogTemplate kDialogs[] = {
     {IDD_INFO, "&Info", 328, 128, kFont, 8, 0, kInfo, std::size(kInfo)},
     {IDD_IMPORT, "Import Calendar File", 280, 152, kFont, 8,
      kDlgSysMenu | kDlgModalFrame | kDlgContextHelp, kImport, std::size(kImport)},
+    {IDD_ACCOUNT, "Calendar Account", 250, 134, kFont, 8,
+     kDlgSysMenu | kDlgModalFrame | kDlgContextHelp, kAccount, std::size(kAccount)},
 };
 
 const MenuItemTemplate kMainMenu[] = {

@@ -17,7 +17,22 @@ bool CInfoPage::OnInitDialog() {
     text->setFont(MakeFaceFont("MS Sans Serif", QApplication::font().pointSize(), 0, 700));
     SetDlgItemText(IDC_INFO_TEXT, FromCrLf(LoadString(IDS_INFO_TEXT)));
   }
+  ShowSyncStatus();
   return true;
+}
+
+void CInfoPage::SetSyncStatus(const QString& status, const QString& detail) {
+  m_syncStatus = status;
+  m_syncDetail = detail;
+  ShowSyncStatus();
+}
+
+void CInfoPage::ShowSyncStatus() {
+  QWidget* label = GetDlgItem(IDC_SYNC_STATUS);
+  if (!label) return;
+  SetDlgItemText(IDC_SYNC_STATUS, m_syncStatus);
+  label->setToolTip(m_syncDetail);
+  label->setAccessibleDescription(m_syncDetail);
 }
 
 bool CInfoPage::OnCommand(unsigned id) {

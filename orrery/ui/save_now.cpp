@@ -52,7 +52,10 @@ bool SaveNotesNow(QWidget* parent, CNoteStore& store, bool atExit) {
   for (;;) {
     const bool saved = store.SaveChanges();
     ShowNotesDamage(parent, store);
-    if (saved) return true;
+    if (saved) {
+      if (CScdSheet* sheet = SheetOf(parent)) emit sheet->notesSaved();
+      return true;
+    }
     // Without readable settings there is no notes folder; the user was told.
     if (!store.HasDirectory()) return false;
     std::string files;

@@ -5,6 +5,7 @@
 #include "orrery/res/resource.h"
 #include "orrery/res/ui_ids.h"
 #include "orrery/ui/about_dlg.h"
+#include "orrery/ui/account_dlg.h"
 #include "orrery/ui/notes_alerts.h"
 #include "orrery/ui/quote_alerts.h"
 #include "orrery/ui/save_now.h"
@@ -80,6 +81,7 @@ bool CScdSheet::OnInitDialog() {
   menu->DeleteMenu(SC_SIZE);
   menu->DeleteMenu(SC_MAXIMIZE);
   menu->InsertMenu(SC_CLOSE, IDM_PERSONAL_DIRECTORY, QStringLiteral("&Set Personal Directory..."));
+  menu->InsertMenu(SC_CLOSE, IDM_ACCOUNT, QStringLiteral("Ca&lendar Account..."));
   menu->AppendSeparator();
   menu->AppendMenu(IDM_ABOUTBOX, QStringLiteral("&About Lumen Almanac"));
   return result;
@@ -132,6 +134,9 @@ void CScdSheet::OnSysCommand(unsigned id) {
       return;
     case IDM_ABOUTBOX:
       ShowAbout();
+      return;
+    case IDM_ACCOUNT:
+      ShowAccount();
       return;
     default:
       CPropertySheet::OnSysCommand(id);
@@ -206,6 +211,11 @@ void CScdSheet::ShowAbout() {
   CAboutDlg about(this);
   if (m_doc) about.Fill(*m_doc->GetQuoteList(), *m_doc->GetNoteStore());
   about.DoModal();
+}
+
+void CScdSheet::ShowAccount() {
+  CAccountDlg account(this);
+  if (account.DoModal() == IDOK) emit accountChanged();
 }
 
 bool CScdSheet::RestorePosition() {

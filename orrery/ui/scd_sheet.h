@@ -52,6 +52,8 @@ public:
   // call it while no other window is modal.
   void ShowNotices();
   void ShowAbout();
+  // The Calendar Account dialog; accountChanged when it ends with OK.
+  void ShowAccount();
 
   CReportPage& GetReportPage() { return m_reportPage; }
   CDatePage& GetDatePage() { return m_datePage; }
@@ -72,6 +74,9 @@ public:
 
 signals:
   void notesDirectoryChanged();
+  // The user's notes changes were saved (notes dialog, import).
+  void notesSaved();
+  void accountChanged();
 
 public:
   // Creation fails as when no timer is available (tests).

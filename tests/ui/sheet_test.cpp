@@ -67,6 +67,7 @@ TEST_F(SheetTest, SystemMenuHasNoSizeOrMaximizeAndTheAddedItemsInPlace) {
       {SC_MINIMIZE, "Mi&nimize"},
       {0, ""},
       {IDM_PERSONAL_DIRECTORY, "&Set Personal Directory..."},
+      {IDM_ACCOUNT, "Ca&lendar Account..."},
       {SC_CLOSE, "&Close\tAlt+F4"},
       {0, ""},
       {IDM_ABOUTBOX, "&About Lumen Almanac"},

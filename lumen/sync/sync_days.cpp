@@ -65,7 +65,6 @@ std::string DayName(const ImportDay& day) {
   return day.annual ? "annual " + day.date.Format("%m-%d") : day.date.Format("%Y-%m-%d");
 }
 
-
 CDateTime StoreDate(const ImportDay& day, const CDateTime& today) {
   if (!day.annual) return day.date;
   const CDateTime here(today.GetYear(), day.date.GetMonth(), day.date.GetDay());

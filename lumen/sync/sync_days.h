@@ -41,4 +41,3 @@ public:
 private:
   int m_fd = -1;
 };
-

@@ -22,6 +22,31 @@ struct ServerOwn {
   bool remind = false;
 };
 
+// The collection's events and their ETags: the listing, or the last sync's
+// updated with the changes since, those in the server's order.
+std::vector<CalDavResource> Listing(const SyncState& state, const CalDavChanges& changes) {
+  if (changes.full) return changes.resources;
+  std::set<std::string> changed(changes.removed.begin(), changes.removed.end());
+  for (const CalDavResource& r : changes.resources) changed.insert(r.href);
+  std::vector<CalDavResource> listing;
+  for (const auto& [href, r] : state.resources)
+    if (!changed.count(href)) listing.push_back({href, r.etag});
+  listing.insert(listing.end(), changes.resources.begin(), changes.resources.end());
+  return listing;
+}
+
+// Whether the changes since the listing of a pass are the writes it made,
+// which next holds with their ETags.
+bool OnlyOwnWrites(const SyncState& next, const CalDavChanges& after) {
+  const std::vector<CalDavResource> listing = Listing(next, after);
+  if (listing.size() != next.resources.size()) return false;
+  for (const CalDavResource& r : listing) {
+    const auto at = next.resources.find(r.href);
+    if (at == next.resources.end() || r.etag.empty() || at->second.etag != r.etag) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SyncRun::SyncRun(CNoteStore& store, CalDavClient& client, const std::string& url,
@@ -84,8 +109,9 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
   if (state.url != m_url) state = SyncState();  // another calendar: start afresh
   state.url = m_url;
 
-  std::string ctag;
-  const std::vector<CalDavResource> listing = m_client.List(&ctag);
+  const CalDavChanges changes = m_client.Changes(state.token);
+  const std::vector<CalDavResource> listing = Listing(state, changes);
+  std::map<std::string, std::string> listedEtags;
   const ICalWindow window = DefaultICalWindow();
   // Others' repeating events are read again once a day, for the
   // occurrences the moving window gains.
@@ -104,38 +130,46 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
   next.window = windowFrom;
   std::set<std::string> listed;
   size_t nextEvent = 0;
-  for (const CalDavResource& r : listing) {
-    listed.insert(r.href);
-    const auto known = state.resources.find(r.href);
+  std::vector<std::string> fetch;
+  for (const auto& [href, etag] : listing) {
+    listed.insert(href);
+    listedEtags[href] = etag;
+    const auto known = state.resources.find(href);
     ImportDay day;
-    if (known != state.resources.end() && known->second.etag == r.etag &&
+    if (known != state.resources.end() && known->second.etag == etag &&
         !series.count(known->second.uid) &&
         (!OwnDayOf(known->second.uid, m_id, &day) || state.own.count(known->second.uid))) {
-      next.resources[r.href] = known->second;
+      next.resources[href] = known->second;
       if (OwnDayOf(known->second.uid, m_id, &day)) {
         const SyncState::Own& own = state.own[known->second.uid];
-        serverOwn[day] = {r.href, r.etag, own.text, own.remind};
+        serverOwn[day] = {href, etag, own.text, own.remind};
       }
       continue;
     }
-    std::string body, etag;
-    if (!m_client.Get(r.href, &body, &etag)) continue;  // gone meanwhile
-    if (etag.empty()) etag = r.etag;
+    fetch.push_back(href);
+  }
+  for (const CalDavEvent& e : m_client.GetMany(fetch)) {
+    if (!e.found) continue;  // gone meanwhile
+    const std::string& listedEtag = listedEtags[e.href];
+    const std::string etag = e.etag.empty() ? listedEtag : e.etag;
+    const auto known = state.resources.find(e.href);
+    ImportDay day;
     ICalImport event;
     std::string error;
-    if (!ReadICalendar(body, &event, &error, window) || event.uids.size() != 1) {
-      counts.skipped.push_back(r.href + ": " + (error.empty() ? "not one event" : error));
+    if (!ReadICalendar(e.body, &event, &error, window) || event.uids.size() != 1) {
+      counts.skipped.push_back(e.href + ": " + (error.empty() ? "not one event" : error));
       // Told once: remembered with its ETag, its earlier lines left as they are.
-      next.resources[r.href] = {r.etag, known != state.resources.end() ? known->second.uid : ""};
+      next.resources[e.href] = {listedEtag,
+                                known != state.resources.end() ? known->second.uid : ""};
       continue;
     }
     const std::string uid = *event.uids.begin();
     for (const ICalImport::Skipped& s : event.skipped)
       counts.skipped.push_back(s.when + " \"" + FirstLine(s.summary) + "\": " + s.reason);
-    next.resources[r.href] = {etag, uid};
+    next.resources[e.href] = {etag, uid};
     if (OwnDayOf(uid, m_id, &day)) {
-      ServerOwn own{r.href, etag, {}, false};
-      ReadOwnEvent(body, &own.text, &own.remind);
+      ServerOwn own{e.href, etag, {}, false};
+      ReadOwnEvent(e.body, &own.text, &own.remind);
       serverOwn[day] = own;
       continue;
     }
@@ -214,6 +248,7 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     bool onServer;
   };
   std::vector<Push> pushes;
+  bool reread = false;  // a change on the server is to be read again next time
   for (const ImportDay& day : days) {
     const std::string uid = UidOf(day, m_id);
     OwnDay own;
@@ -235,6 +270,7 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     const OwnOutcome out = SyncOwnDay(own, foreignLines[day]);
     if (out.local.size() > kMaxNoteLength && out.local.size() > own.local.size()) {
       // Left as it is on both sides, and read again at the next sync.
+      reread = true;
       counts.skipped.push_back(DayName(day) +
                                ": the event on the server would make its notes "
                                "longer than 64 KiB, the most a day holds");
@@ -281,7 +317,7 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
   }
   m_saveNotes();
 
-  bool settled = true;
+  bool settled = true, wrote = false;
   for (const Push& p : pushes) {
     const std::string uid = UidOf(p.day, m_id);
     if (p.out.remove) {
@@ -290,6 +326,7 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
         continue;
       }
       ++counts.removed;
+      wrote = true;
       next.own.erase(uid);
       next.resources.erase(p.server.href);
       continue;
@@ -302,8 +339,17 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
       continue;
     }
     ++counts.sent;
+    wrote = true;
     next.own[uid] = {p.out.own, p.out.remind};
     next.resources[href] = {etag, uid};
+  }
+  // The changes since this listing are asked for next time; a change left
+  // to be read again needs the whole collection listed.
+  next.token = reread ? std::string() : changes.token;
+  // Past this sync's own writes, where they are all that changed since.
+  if (settled && wrote && !next.token.empty()) {
+    const CalDavChanges after = m_client.Changes(next.token);
+    if (OnlyOwnWrites(next, after)) next.token = after.token;
   }
   next.synced = state.synced;
   if (WriteSyncState(next) != WriteSyncState(state)) next.synced = std::time(nullptr);

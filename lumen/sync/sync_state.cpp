@@ -26,6 +26,7 @@ std::string WriteSyncState(const SyncState& state) {
   out += "url\t" + EscapeStateField(state.url) + "\n";
   out += "window\t" + EscapeStateField(state.window) + "\n";
   out += "synced\t" + std::to_string(static_cast<long long>(state.synced)) + "\n";
+  if (!state.token.empty()) out += "token\t" + EscapeStateField(state.token) + "\n";
   for (const auto& [href, r] : state.resources)
     out += "resource\t" + EscapeStateField(href) + "\t" + EscapeStateField(r.etag) + "\t" +
            EscapeStateField(r.uid) + "\n";
@@ -56,6 +57,8 @@ bool ReadSyncState(const std::string& text, SyncState* state) {
       state->url = *f[1];
     else if (f.size() == 2 && *f[0] == "window")
       state->window = *f[1];
+    else if (f.size() == 2 && *f[0] == "token")
+      state->token = *f[1];
     else if (f.size() == 2 && *f[0] == "synced")
       state->synced = std::atoll(f[1]->c_str());
     else if (f.size() == 4 && *f[0] == "resource")

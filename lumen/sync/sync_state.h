@@ -19,6 +19,8 @@ struct SyncState {
   // ("YYYY-MM-DD"): once it moves, they are read again for the days it gained.
   std::string window;
   std::time_t synced = 0;
+  // What tells the server's changes since this sync (CalDavClient::Changes).
+  std::string token;
   struct Resource {
     std::string etag, uid;
   };
@@ -32,7 +34,7 @@ struct SyncState {
 };
 
 // The file's text: a first line "lumen sync state 1", then tab-separated
-// lines ("url", "window", "synced", "resource HREF ETAG UID", "own UID REMIND
+// lines ("url", "window", "synced", "token", "resource HREF ETAG UID", "own UID REMIND
 // TEXT", escaped as the import's records), then "records" and the records
 // as WriteImportState writes them.
 std::string WriteSyncState(const SyncState& state);

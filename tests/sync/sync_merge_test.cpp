@@ -121,6 +121,7 @@ TEST(SyncState, RoundTripsAndRefusesWhatWasCutShort) {
   state.url = "https://dav.example/cal/";
   state.synced = 1797163354;
   state.window = "2026-12-13";
+  state.token = "sync http://dav.example/ns/sync/1";
   state.resources["https://dav.example/cal/a.ics"] = {"\"e\t1\"", "a@x"};
   state.own["notes-20270101-dated@lumen-almanac.example"] = {"Line\r\nwith\\tab\t", true};
   state.records.push_back(
@@ -130,6 +131,7 @@ TEST(SyncState, RoundTripsAndRefusesWhatWasCutShort) {
   ASSERT_TRUE(ReadSyncState(text, &read));
   EXPECT_EQ(WriteSyncState(read), text);
   EXPECT_EQ(read.own.begin()->second.text, "Line\r\nwith\\tab\t");
+  EXPECT_EQ(read.token, state.token);
   ASSERT_EQ(read.records.size(), 1u);
   // A file cut anywhere before its records line is not trusted: the sync
   // then starts afresh (merging both sides) instead of forgetting events.

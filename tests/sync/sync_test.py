@@ -122,6 +122,8 @@ class UpdatesAndRemovals(SyncCase):
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
 
     def test_repeating_events_of_others_are_read_again_when_the_window_moves(self):
+        self.proxy_a = self.proxy()
+        self.a = self.profile("w", url=self.proxy_a.url)
         self.put("weekly@test", "DTSTART;VALUE=DATE:20261214\r\nRRULE:FREQ=WEEKLY;COUNT=60\r\n"
                  "SUMMARY:Choir\r\n")
         self.put("once@test", "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Once\r\n")
@@ -134,13 +136,13 @@ class UpdatesAndRemovals(SyncCase):
         # As if the last sync was long ago: the series is read again, the rest not.
         with open(state, "w") as f:
             f.write(re.sub(r"\nwindow\t[^\n]*", "\nwindow\t2000-01-01", text))
-        with open(self.server.log) as log:
-            seen = len(list(log))
+        seen = len(self.proxy_a.requests)
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
-        with open(self.server.log) as log:
-            gets = [line for line in list(log)[seen:] if "GET request" in line]
-        self.assertEqual(len(gets), 1, gets)
-        self.assertIn("weekly", gets[0])
+        reads = [body for method, _, _, body in self.proxy_a.requests[seen:]
+                 if "calendar-multiget" in body]
+        self.assertEqual(len(reads), 1, reads)
+        self.assertIn("weekly", reads[0])
+        self.assertNotIn("once", reads[0])
         self.assertEqual(self.a.dated("2026-12-21"), ["Choir"])
         with open(state) as f:
             self.assertIn("\nwindow\t" + datetime.datetime.utcnow().strftime("%Y-%m-%d") + "\n",
@@ -184,6 +186,94 @@ class Idempotence(SyncCase):
         with open(self.server.log) as log:
             new = [line for line in list(log)[requests:] if "request for" in line]
         self.assertEqual(len(new), 1, new)
+        self.assertIn("REPORT request", new[0])
+
+
+class Protocol(SyncCase):
+    """What the sync asks of servers that offer sync-collection (RFC 6578),
+    only a getctag, or neither: Radicale behind a proxy that hides them."""
+
+    ERROR = ('<?xml version="1.0"?><d:error xmlns:d="DAV:">'
+             '<d:supported-report/></d:error>')
+
+    def offering(self, offers):
+        def before(request):
+            method, _, _, body = request
+            if offers != "sync" and method == "REPORT" and "sync-collection" in body:
+                return 403, self.ERROR
+
+        def after(request, status, body):
+            if request[0] != "PROPFIND":
+                return body
+            if offers != "sync":
+                body = re.sub(r"<((?:\w+:)?)supported-report>(?:(?!</\1supported-report>).)*?"
+                              r"sync-collection.*?</\1supported-report>", "", body, flags=re.S)
+            if not offers:
+                body = re.sub(r"<((?:\w+:)?)(getctag|sync-token)\b[^>]*?(/>|>.*?</\1\2>)", "",
+                              body, flags=re.S)
+            return body
+        return before, after
+
+    def test_no_change_is_one_request_and_changes_are_fetched_together(self):
+        multiget = "REPORT 1 calendar-multiget"
+        cases = [  # offers, the request of a sync without changes, then with some
+            ("sync", ["REPORT 0 sync-collection"], ["REPORT 0 sync-collection", multiget]),
+            ("ctag", ["PROPFIND 0 propfind"],
+             ["PROPFIND 0 propfind", "PROPFIND 1 propfind", multiget]),
+            ("", ["PROPFIND 1 propfind"], ["PROPFIND 1 propfind", multiget]),
+        ]
+        self.put("theirs@test", "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Theirs\r\n")
+        for i, (offers, quiet, changed) in enumerate(cases):
+            with self.subTest(offers or "neither"):
+                proxy = self.proxy(*self.offering(offers))
+                p = self.profile(f"p{i}", url=proxy.url)
+                p.set(f"2027-03-1{i}", dated=f"Mine {i}")
+                self.sync(p)
+                seen, files = len(proxy.requests), p.files()
+                self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+                self.assertEqual(proxy.since(seen), quiet)
+                self.assertEqual(p.files(), files)
+                # Another client adds an event and changes one.
+                self.put(f"new{i}@test", f"DTSTART;VALUE=DATE:2027041{i}\r\nSUMMARY:New\r\n")
+                self.put("theirs@test", f"DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Theirs {i}\r\n")
+                seen = len(proxy.requests)
+                self.sync(p, "0 sent, 2 received, 0 removed, 0 merged")
+                self.assertEqual(proxy.since(seen), changed)
+                self.assertEqual(p.dated(f"2027-04-1{i}"), ["New"])
+                self.assertEqual(p.dated("2027-03-01"), [f"Theirs {i}"])
+                seen = len(proxy.requests)
+                self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+                self.assertEqual(proxy.since(seen), quiet)
+
+    def test_an_expired_sync_token_lists_the_calendar_again(self):
+        proxy = self.proxy()
+        p = self.profile("p", url=proxy.url)
+        p.set("2027-03-10", dated="Mine")
+        self.put("theirs@test", "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Theirs\r\n")
+        self.sync(p, "1 sent, 1 received")
+        state = os.path.join(p.notes, "Sync.txt")
+        with open(state) as f:
+            text = f.read()
+        with open(state, "w") as f:
+            f.write(re.sub(r"\ntoken\tsync [^\n]*", "\ntoken\tsync http://radicale.org/ns/sync/"
+                           + "0" * 64, text))
+        self.event_object("theirs@test").delete()
+        seen = len(proxy.requests)
+        self.sync(p, "0 sent, 0 received, 1 removed, 0 merged")
+        self.assertEqual(proxy.since(seen), ["REPORT 0 sync-collection"] * 2)
+        self.assertEqual(p.dated("2027-03-01"), [])
+        self.assertEqual(p.dated("2027-03-10"), ["Mine"])
+
+    def test_many_changed_events_are_read_in_batches(self):
+        for n in range(130):
+            day = datetime.date(2027, 1, 1) + datetime.timedelta(days=n)
+            self.put(f"e{n}@test", f"DTSTART;VALUE=DATE:{day:%Y%m%d}\r\nSUMMARY:Event {n}\r\n")
+        proxy = self.proxy()
+        p = self.profile("p", url=proxy.url)
+        seen = len(proxy.requests)
+        self.sync(p, "0 sent, 130 received")
+        self.assertEqual(proxy.since(seen).count("REPORT 1 calendar-multiget"), 2)
+        self.assertEqual(p.dated("2027-05-10"), ["Event 129"])
 
 
 class Convergence(SyncCase):

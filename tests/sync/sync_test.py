@@ -276,6 +276,41 @@ class Protocol(SyncCase):
         self.assertEqual(p.dated("2027-05-10"), ["Event 129"])
 
 
+class PreconditionFailed(SyncCase):
+    def test_a_412_re_reads_and_merges_and_overwrites_nothing(self):
+        proxy = self.proxy()
+        p = self.profile("p", url=proxy.url)
+        p.set("2027-06-01", dated="Buy milk\nCall Bob\nPay rent")
+        self.sync(p, "1 sent")
+        changed = []
+
+        def before(request):
+            # Another client changes the event just before lumen's
+            # conditional PUT of it reaches the server.
+            method, path, _, _ = request
+            if method == "PUT" and "20270601" in path and not changed:
+                own = self.event_object(DATED.format("20270601"))
+                own.icalendar_instance.walk("VEVENT")[0]["DESCRIPTION"] = \
+                    "Buy milk\nCall Bob at 5\nPay rent\nWater plants"
+                own.save()
+                changed.append(path)
+        proxy.before = before
+        p.set("2027-06-01", dated="Buy milk\nCall Bob today\nPay rent")
+        self.sync(p, "1 sent, 1 received, 0 removed, 1 merged")
+        with open(self.server.log) as log:
+            refused = [line for line in log if "PUT response" in line and " 412 " in line]
+        self.assertEqual((len(changed), len(refused)), (1, 1), refused)
+        lines = p.dated("2027-06-01")
+        for line in ["Buy milk", "Call Bob today", "Call Bob at 5", "Pay rent", "Water plants"]:
+            self.assertIn(line, lines)
+        self.assertNotIn("Call Bob", lines)
+        self.assertEqual(str(self.events()[DATED.format("20270601")]["DESCRIPTION"]),
+                         "\n".join(lines))
+        writes, files = len(self.server.writes()), p.files()
+        self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+        self.assertEqual((len(self.server.writes()), p.files()), (writes, files))
+
+
 class Convergence(SyncCase):
     def test_two_profiles_end_with_the_same_notes_in_any_order(self):
         b = self.profile("b")

@@ -73,7 +73,6 @@ bool CalDavClient::Get(const std::string& href, std::string* body, std::string* 
   return true;
 }
 
-
 void CalDavClient::Probe(std::string* ctag, bool* syncCollection) {
   const std::string& url = m_account.url;
   const Response r = Request("PROPFIND", url, {"Depth: 0", kXml}, kPropfindCollection);
@@ -87,7 +86,8 @@ void CalDavClient::Probe(std::string* ctag, bool* syncCollection) {
     if (const DavProp* c = Find(d, kCalServer, "getctag")) *ctag = c->text;
     if (const DavProp* t = Find(d, kDav, "sync-token"); t && ctag->empty()) *ctag = t->text;
     if (const DavProp* s = Find(d, kDav, "supported-report-set"))
-      *syncCollection = *syncCollection || Has(s->descendants, std::string(kDav) + " sync-collection");
+      *syncCollection =
+          *syncCollection || Has(s->descendants, std::string(kDav) + " sync-collection");
   }
   if (!calendar) throw CalDavError("404: no calendar at " + url, 404);
 }

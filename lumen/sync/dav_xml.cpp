@@ -174,4 +174,3 @@ std::string PathOf(const std::string& url) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
-

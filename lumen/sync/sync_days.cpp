@@ -1,6 +1,7 @@
 #include "lumen/sync/sync_days.h"
 
 #include "lumen/ical/ical_export.h"
+#include "lumen/ical/ical_text.h"
 #include "lumen/sync/sync_plan.h"
 #include "orrery/notes/note_store.h"
 #include "orrery/notes/notes_folder.h"
@@ -65,6 +66,24 @@ std::string DayName(const ImportDay& day) {
   return day.annual ? "annual " + day.date.Format("%m-%d") : day.date.Format("%Y-%m-%d");
 }
 
+std::map<CDateTime, YearReminders> AnnualReminders(const CNoteStore& store) {
+  std::map<CDateTime, YearReminders> reminders;
+  const CUseNote& annual = store.GetAnnualNotes();
+  for (int year : store.GetNoteYears()) {
+    if (!CDateTime(year, 1, 1).IsValid()) continue;
+    const CUseNote notes = store.GetYearNotes(year);
+    for (int month = 1; month <= 12; ++month) {
+      const CMonth& dated = notes.GetMonthRecord(month - 1);
+      for (int d = 1; d <= CMonth::kDays; ++d)
+        if (dated.GetDayValue(d) != 0 && FirstLine(dated.GetDayText(d)).empty() &&
+            CDateTime(year, month, d).IsValid() &&
+            !FirstLine(annual.GetMonthRecord(month - 1).GetDayText(d)).empty())
+          reminders[CDateTime(kAnnualYear, month, d)].insert(CDateTime(year, month, d));
+    }
+  }
+  return reminders;
+}
+
 CDateTime StoreDate(const ImportDay& day, const CDateTime& today) {
   if (!day.annual) return day.date;
   const CDateTime here(today.GetYear(), day.date.GetMonth(), day.date.GetDay());
@@ -81,12 +100,18 @@ std::vector<std::string> PendingDays(CNoteStore& store, const SyncState& state,
     if (OwnDayOf(uid, id, &day)) days.insert(day);
   }
   AddNotedDays(store, days);
+  const std::map<CDateTime, YearReminders> reminders = AnnualReminders(store);
   std::vector<std::string> pending;
   for (const ImportDay& day : days) {
     store.SetDate(StoreDate(day, today));
     const std::string text = day.annual ? store.GetAnnualText() : store.GetDatedText();
     const auto base = state.own.find(UidOf(day, id));
-    if (OwnText(text, foreign[day]) != (base == state.own.end() ? "" : base->second.text))
+    const SyncState::Own synced = base == state.own.end() ? SyncState::Own() : base->second;
+    const auto flags = reminders.find(day.date);
+    const YearReminders local =
+        day.annual && flags != reminders.end() ? flags->second : YearReminders();
+    const std::string own = OwnText(text, foreign[day]);
+    if (own != synced.text || (!own.empty() && day.annual && local != synced.reminders))
       pending.push_back(DayName(day));
   }
   return pending;

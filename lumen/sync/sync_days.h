@@ -4,8 +4,10 @@
 #pragma once
 
 #include "lumen/ical/import_plan.h"
+#include "lumen/sync/sync_plan.h"
 #include "lumen/sync/sync_state.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ std::string UidOf(const ImportDay& day, const std::string& id);
 std::string DayName(const ImportDay& day);
 // Adds the days of store that hold notes, dated and annual, to days.
 void AddNotedDays(const CNoteStore& store, std::set<ImportDay>& days);
+// The year reminders of each annual day with notes (YearReminders), by its
+// day in kAnnualYear.
+std::map<CDateTime, YearReminders> AnnualReminders(const CNoteStore& store);
 // The store's date of a day: an annual day in today's year where it has one.
 CDateTime StoreDate(const ImportDay& day, const CDateTime& today);
 // The names of the days whose own text differs from the one last synced.

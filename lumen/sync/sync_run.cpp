@@ -20,6 +20,7 @@ namespace {
 struct ServerOwn {
   std::string href, etag, text;
   bool remind = false;
+  YearReminders reminders;
 };
 
 // The collection's events and their ETags: the listing, or the last sync's
@@ -69,14 +70,15 @@ bool SyncRun::ReadRemind(const ImportDay& d) {
   return (d.annual ? m_store.GetAnnualRemind() : m_store.GetDatedRemind()) != 0;
 }
 
-std::string SyncRun::EventFor(const ImportDay& day, const std::string& text, bool remind) const {
+std::string SyncRun::EventFor(const ImportDay& day, const OwnOutcome& out) const {
   ICalExport notes;
   std::vector<int> years = m_store.GetNoteYears();
   notes.firstYear = years.empty() ? m_today.GetYear() : years.front();
   if (day.annual)
-    notes.annual.push_back({day.date.GetMonth(), day.date.GetDay(), text, remind});
+    notes.annual.push_back({day.date.GetMonth(), day.date.GetDay(), out.own, out.remind});
   else
-    notes.dated.push_back({day.date, text, remind});
+    notes.dated.push_back({day.date, out.own, out.remind});
+  notes.annualReminders.assign(out.reminders.begin(), out.reminders.end());
   return WriteICalendar(notes, m_id, "-//Lumen Almanac//lumen " LUMEN_VERSION "//EN",
                         std::time(nullptr));
 }
@@ -142,7 +144,7 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
       next.resources[href] = known->second;
       if (OwnDayOf(known->second.uid, m_id, &day)) {
         const SyncState::Own& own = state.own[known->second.uid];
-        serverOwn[day] = {href, etag, own.text, own.remind};
+        serverOwn[day] = {href, etag, own.text, own.remind, own.reminders};
       }
       continue;
     }
@@ -168,8 +170,11 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
       counts.skipped.push_back(s.when + " \"" + FirstLine(s.summary) + "\": " + s.reason);
     next.resources[e.href] = {etag, uid};
     if (OwnDayOf(uid, m_id, &day)) {
-      ServerOwn own{e.href, etag, {}, false};
+      ServerOwn own{e.href, etag, {}, false, {}};
       ReadOwnEvent(e.body, &own.text, &own.remind);
+      // A year's flag, as the import reads alarms at a fixed time.
+      for (const ICalImport::Flag& flag : event.flags)
+        if (day.annual && !flag.annual) own.reminders.insert(flag.date);
       serverOwn[day] = own;
       continue;
     }
@@ -248,7 +253,9 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     bool onServer;
   };
   std::vector<Push> pushes;
-  bool reread = false;  // a change on the server is to be read again next time
+  const std::map<CDateTime, YearReminders> reminders = AnnualReminders(m_store);
+  std::map<CDateTime, int> yearFlags;  // the dated flags the sync changes
+  bool reread = false;                 // a change on the server is to be read again next time
   for (const ImportDay& day : days) {
     const std::string uid = UidOf(day, m_id);
     OwnDay own;
@@ -257,7 +264,10 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     if (own.synced) {
       own.base = base->second.text;
       own.baseRemind = base->second.remind;
+      own.baseReminders = base->second.reminders;
     }
+    if (const auto at = reminders.find(day.date); day.annual && at != reminders.end())
+      own.localReminders = at->second;
     own.local = full(day);
     // A flag that others' events set counts as the notes' own already.
     own.localRemind = ReadRemind(day) || foreignFlags.count(day);
@@ -266,6 +276,7 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     if (own.onServer) {
       own.server = server->second.text;
       own.serverRemind = server->second.remind;
+      own.serverReminders = server->second.reminders;
     }
     const OwnOutcome out = SyncOwnDay(own, foreignLines[day]);
     if (out.local.size() > kMaxNoteLength && out.local.size() > own.local.size()) {
@@ -285,6 +296,10 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     }
     if (out.received) {
       writes[day] = {out.local, out.remind != own.localRemind ? int(out.remind) : -1};
+      for (const CDateTime& date : out.reminders)
+        if (!own.localReminders.count(date)) yearFlags[date] = 1;
+      for (const CDateTime& date : own.localReminders)
+        if (!out.reminders.count(date)) yearFlags[date] = 0;
       ++counts.received;
       counts.changes.push_back("receive " + DayName(day));
     }
@@ -295,7 +310,7 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     if (out.put || out.remove)
       pushes.push_back({day, out, own.onServer ? server->second : ServerOwn(), own.onServer});
     else if (!out.own.empty())
-      next.own[uid] = {out.own, out.remind};
+      next.own[uid] = {out.own, out.remind, out.reminders};
     else
       next.own.erase(uid);
   }
@@ -315,6 +330,10 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     if ((flag.annual ? m_store.GetAnnualRemind() : m_store.GetDatedRemind()) != 0) continue;
     flag.annual ? m_store.SetAnnualRemind(1) : m_store.SetDatedRemind(1);
   }
+  for (const auto& [date, value] : yearFlags) {
+    m_store.SetDate(date);
+    m_store.SetDatedRemind(value);
+  }
   m_saveNotes();
 
   bool settled = true, wrote = false;
@@ -333,14 +352,14 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     }
     const std::string href = p.onServer ? p.server.href : m_client.HrefFor(uid);
     std::string etag;
-    if (!m_client.Put(href, EventFor(p.day, p.out.own, p.out.remind),
-                      p.onServer ? p.server.etag : std::string(), &etag)) {
+    if (!m_client.Put(href, EventFor(p.day, p.out), p.onServer ? p.server.etag : std::string(),
+                      &etag)) {
       settled = false;
       continue;
     }
     ++counts.sent;
     wrote = true;
-    next.own[uid] = {p.out.own, p.out.remind};
+    next.own[uid] = {p.out.own, p.out.remind, p.out.reminders};
     next.resources[href] = {etag, uid};
   }
   // The changes since this listing are asked for next time; a change left

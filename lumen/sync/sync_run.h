@@ -16,6 +16,7 @@
 
 class CNoteStore;
 struct ImportDay;
+struct OwnOutcome;
 
 struct SyncCounts {
   size_t sent = 0, received = 0, removed = 0, merged = 0;
@@ -38,7 +39,7 @@ public:
 private:
   std::string Read(const ImportDay& d);
   bool ReadRemind(const ImportDay& d);
-  std::string EventFor(const ImportDay& day, const std::string& text, bool remind) const;
+  std::string EventFor(const ImportDay& day, const OwnOutcome& out) const;
   void SaveLocal(const std::map<ImportDay, std::pair<std::string, int>>& writes);
 
   CNoteStore& m_store;

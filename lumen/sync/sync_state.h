@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lumen/ical/import_plan.h"
+#include "lumen/sync/sync_plan.h"
 
 #include <ctime>
 #include <map>
@@ -28,6 +29,7 @@ struct SyncState {
   struct Own {
     std::string text;  // UTF-8, CR LF
     bool remind = false;
+    YearReminders reminders;  // of an annual day
   };
   std::map<std::string, Own> own;     // by UID: as last synced
   std::vector<ImportRecord> records;  // the lines events of others gave
@@ -35,7 +37,7 @@ struct SyncState {
 
 // The file's text: a first line "lumen sync state 1", then tab-separated
 // lines ("url", "window", "synced", "token", "resource HREF ETAG UID", "own UID REMIND
-// TEXT", escaped as the import's records), then "records" and the records
+// TEXT [YYYY-MM-DD,...]", escaped as the import's records), then "records" and the records
 // as WriteImportState writes them.
 std::string WriteSyncState(const SyncState& state);
 // False when text is no sync state (then the sync starts afresh).

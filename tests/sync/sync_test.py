@@ -10,6 +10,7 @@ import subprocess
 import time
 
 import fixture
+import icalendar
 from fixture import SyncCase, main
 
 DATED = "notes-{}-dated@lumen-almanac.example"
@@ -61,6 +62,46 @@ class BothWays(SyncCase):
         self.assertEqual(len(self.events()), 5)
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
         del r
+
+    def test_a_years_flag_on_an_annual_note_travels_as_a_fixed_time_alarm(self):
+        def alarms(uid):
+            return sorted(a.decoded("TRIGGER").strftime("%Y-%m-%d %H:%M")
+                          for a in self.events()[uid].walk("VALARM"))
+
+        def flagged(date):
+            return "Remind: 1" in self.a.run(["notes", "--date", date], check=True).stdout
+
+        annual = ANNUAL.format("0501")
+        self.a.set("2027-05-01", annual="Mum's birthday")
+        self.sync(self.a, "1 sent")
+        # 2027's flag alone: --remind sets the annual flag too, which 2028's clears.
+        self.a.set("2027-05-01", remind=1)
+        self.a.set("2028-05-01", remind=0)
+        self.sync(self.a, "1 sent, 0 received")
+        self.assertEqual(alarms(annual), ["2027-04-26 00:00"])
+        self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
+        # Another client flags 2029's day on the yearly event, and a yearly
+        # event of its own with an alarm at a fixed time.
+        own = self.event_object(annual)
+        vevent = own.icalendar_instance.walk("VEVENT")[0]
+        alarm = icalendar.Alarm()
+        alarm.add("ACTION", "DISPLAY")
+        alarm.add("DESCRIPTION", "Mum")
+        alarm.add("TRIGGER", datetime.datetime(2029, 4, 26, tzinfo=datetime.timezone.utc))
+        vevent.add_component(alarm)
+        own.save()
+        self.put("yearly@test", "DTSTART;VALUE=DATE:20000710\r\nRRULE:FREQ=YEARLY\r\n"
+                 "SUMMARY:Anniversary\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n"
+                 "TRIGGER;VALUE=DATE-TIME:20270705T000000Z\r\nEND:VALARM\r\n")
+        self.sync(self.a, "0 sent, 2 received")
+        self.assertEqual([flagged(d) for d in ["2027-05-01", "2028-05-01", "2029-05-01",
+                                               "2027-07-10", "2028-07-10"]],
+                         [True, False, True, True, False])
+        self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
+        # Cleared here, gone there; the other year's stays.
+        self.a.set("2027-05-01", remind=0)
+        self.sync(self.a, "1 sent, 0 received")
+        self.assertEqual(alarms(annual), ["2029-04-26 00:00"])
 
     def test_dry_run_writes_nothing(self):
         self.a.set("2027-03-01", dated="Planned")

@@ -309,12 +309,19 @@ class Protocol(SyncCase):
         for n in range(130):
             day = datetime.date(2027, 1, 1) + datetime.timedelta(days=n)
             self.put(f"e{n}@test", f"DTSTART;VALUE=DATE:{day:%Y%m%d}\r\nSUMMARY:Event {n}\r\n")
-        proxy = self.proxy()
+
+        def after(request, status, body):
+            # One event of the reply is no iCalendar text.
+            return re.sub(r"BEGIN:VCALENDAR(?:(?!END:VCALENDAR).)*UID:e5@test.*?END:VCALENDAR",
+                          "this is no calendar", body, flags=re.S)
+        proxy = self.proxy(after=after)
         p = self.profile("p", url=proxy.url)
         seen = len(proxy.requests)
-        self.sync(p, "0 sent, 130 received")
+        r = self.sync(p, "0 sent, 129 received")
         self.assertEqual(proxy.since(seen).count("REPORT 1 calendar-multiget"), 2)
         self.assertEqual(p.dated("2027-05-10"), ["Event 129"])
+        self.assertEqual(p.dated("2027-01-06"), [])
+        self.assertRegex(r.stdout, r"Skipped: http://\S*/e5")
 
 
 class PreconditionFailed(SyncCase):

@@ -326,37 +326,46 @@ class Protocol(SyncCase):
 
 class PreconditionFailed(SyncCase):
     def test_a_412_re_reads_and_merges_and_overwrites_nothing(self):
-        proxy = self.proxy()
-        p = self.profile("p", url=proxy.url)
-        p.set("2027-06-01", dated="Buy milk\nCall Bob\nPay rent")
-        self.sync(p, "1 sent")
-        changed = []
+        theirs = ["Buy milk", "Call Bob at 5", "Pay rent", "Water plants"]
+        cases = [  # the request refused, the day's notes here, what the sync did, the lines
+            ("PUT", "Buy milk\nCall Bob today\nPay rent", "1 sent, 1 received, 0 removed",
+             theirs + ["Call Bob today"]),
+            # Cleared here, changed there: the change overlaps the cleared
+            # lines, so the merge keeps the server's text whole.
+            ("DELETE", "", "0 sent, 1 received, 0 removed", theirs),
+        ]
+        for n, (method, local, did, merged) in enumerate(cases):
+            with self.subTest(method):
+                day = f"2027-06-0{n + 1}"
+                uid = DATED.format(day.replace("-", ""))
+                proxy = self.proxy()
+                p = self.profile(f"p{n}", url=proxy.url)
+                p.set(day, dated="Buy milk\nCall Bob\nPay rent")
+                self.sync(p, "1 sent")
+                changed = []
 
-        def before(request):
-            # Another client changes the event just before lumen's
-            # conditional PUT of it reaches the server.
-            method, path, _, _ = request
-            if method == "PUT" and "20270601" in path and not changed:
-                own = self.event_object(DATED.format("20270601"))
-                own.icalendar_instance.walk("VEVENT")[0]["DESCRIPTION"] = \
-                    "Buy milk\nCall Bob at 5\nPay rent\nWater plants"
-                own.save()
-                changed.append(path)
-        proxy.before = before
-        p.set("2027-06-01", dated="Buy milk\nCall Bob today\nPay rent")
-        self.sync(p, "1 sent, 1 received, 0 removed, 1 merged")
-        with open(self.server.log) as log:
-            refused = [line for line in log if "PUT response" in line and " 412 " in line]
-        self.assertEqual((len(changed), len(refused)), (1, 1), refused)
-        lines = p.dated("2027-06-01")
-        for line in ["Buy milk", "Call Bob today", "Call Bob at 5", "Pay rent", "Water plants"]:
-            self.assertIn(line, lines)
-        self.assertNotIn("Call Bob", lines)
-        self.assertEqual(str(self.events()[DATED.format("20270601")]["DESCRIPTION"]),
-                         "\n".join(lines))
-        writes, files = len(self.server.writes()), p.files()
-        self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
-        self.assertEqual((len(self.server.writes()), p.files()), (writes, files))
+                def before(request, method=method, uid=uid, changed=changed):
+                    # Another client changes the event just before lumen's
+                    # conditional request for it reaches the server.
+                    if request[0] == method and uid.split("@")[0] in request[1] and not changed:
+                        own = self.event_object(uid)
+                        own.icalendar_instance.walk("VEVENT")[0]["DESCRIPTION"] = \
+                            "\n".join(theirs)
+                        own.save()
+                        changed.append(request[1])
+                proxy.before = before
+                p.set(day, dated=local)
+                self.sync(p, did + ", 1 merged")
+                with open(self.server.log) as log:
+                    refused = [line for line in log if f"{method} response" in line
+                               and " 412 " in line]
+                self.assertEqual((len(changed), len(refused)), (1, 1), refused)
+                lines = p.dated(day)
+                self.assertEqual(sorted(lines), sorted(merged))
+                self.assertEqual(str(self.events()[uid]["DESCRIPTION"]), "\n".join(lines))
+                writes, files = len(self.server.writes()), p.files()
+                self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+                self.assertEqual((len(self.server.writes()), p.files()), (writes, files))
 
 
 class Convergence(SyncCase):

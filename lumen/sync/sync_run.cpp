@@ -36,6 +36,97 @@ std::vector<CalDavResource> Listing(const SyncState& state, const CalDavChanges&
   return listing;
 }
 
+// What the server holds: the notes' own events by day, the events of others
+// read again (their lines and flags, numbered apart) and the UIDs of those
+// changed or gone. next.resources gets the events as now known.
+struct ServerRead {
+  std::map<ImportDay, ServerOwn> own;
+  ICalImport foreign;
+  std::set<std::string> touchedUids;
+};
+
+ServerRead ReadServer(CalDavClient& client, const std::string& id, const SyncState& state,
+                      const std::vector<CalDavResource>& listing,
+                      const std::set<std::string>& series, const ICalWindow& window,
+                      SyncState& next, SyncCounts& counts) {
+  ServerRead read;
+  std::map<ImportDay, ServerOwn>& serverOwn = read.own;
+  ICalImport& foreign = read.foreign;
+  std::set<std::string>& touchedUids = read.touchedUids;
+  next.resources.clear();
+  std::map<std::string, std::string> listedEtags;
+  std::set<std::string> listed;
+  size_t nextEvent = 0;
+  std::vector<std::string> fetch;
+  for (const auto& [href, etag] : listing) {
+    listed.insert(href);
+    listedEtags[href] = etag;
+    const auto known = state.resources.find(href);
+    ImportDay day;
+    if (known != state.resources.end() && known->second.etag == etag &&
+        !series.count(known->second.uid) &&
+        (!OwnDayOf(known->second.uid, id, &day) || state.own.count(known->second.uid))) {
+      next.resources[href] = known->second;
+      if (OwnDayOf(known->second.uid, id, &day)) {
+        const SyncState::Own& own = state.own.at(known->second.uid);
+        serverOwn[day] = {href, etag, own.text, own.remind, own.reminders};
+      }
+      continue;
+    }
+    fetch.push_back(href);
+  }
+  for (const CalDavEvent& e : client.GetMany(fetch)) {
+    if (!e.found) continue;  // gone meanwhile
+    const std::string& listedEtag = listedEtags[e.href];
+    const std::string etag = e.etag.empty() ? listedEtag : e.etag;
+    const auto known = state.resources.find(e.href);
+    ImportDay day;
+    ICalImport event;
+    std::string error;
+    if (!ReadICalendar(e.body, &event, &error, window) || event.uids.size() != 1) {
+      counts.skipped.push_back(e.href + ": " + (error.empty() ? "not one event" : error));
+      // Told once: remembered with its ETag, its earlier lines left as they are.
+      next.resources[e.href] = {listedEtag,
+                                known != state.resources.end() ? known->second.uid : ""};
+      continue;
+    }
+    const std::string uid = *event.uids.begin();
+    for (const ICalImport::Skipped& s : event.skipped)
+      counts.skipped.push_back(s.when + " \"" + FirstLine(s.summary) + "\": " + s.reason);
+    next.resources[e.href] = {etag, uid};
+    if (OwnDayOf(uid, id, &day)) {
+      ServerOwn own{e.href, etag, {}, false, {}};
+      ReadOwnEvent(e.body, &own.text, &own.remind);
+      // A year's flag, as the import reads alarms at a fixed time.
+      for (const ICalImport::Flag& flag : event.flags)
+        if (day.annual && !flag.annual) own.reminders.insert(flag.date);
+      serverOwn[day] = own;
+      continue;
+    }
+    touchedUids.insert(uid);
+    // Event numbers stay unique over the resources.
+    const size_t offset = nextEvent;
+    for (const ICalImport::Line& line : event.lines)
+      nextEvent = std::max(nextEvent, offset + line.event + 1);
+    for (ICalImport::Line line : event.lines) {
+      line.event += offset;
+      foreign.lines.push_back(line);
+    }
+    for (ICalImport::Flag flag : event.flags) {
+      flag.event += offset;
+      foreign.flags.push_back(flag);
+    }
+    foreign.uids.insert(uid);
+  }
+  for (const auto& [href, known] : state.resources)
+    if (!listed.count(href)) {
+      ImportDay day;
+      if (!OwnDayOf(known.uid, id, &day)) touchedUids.insert(known.uid);
+    }
+
+  return read;
+}
+
 // Whether the changes since the listing of a pass are the writes it made,
 // which next holds with their ETags.
 bool OnlyOwnWrites(const SyncState& next, const CalDavChanges& after) {
@@ -113,7 +204,6 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
 
   const CalDavChanges changes = m_client.Changes(state.token);
   const std::vector<CalDavResource> listing = Listing(state, changes);
-  std::map<std::string, std::string> listedEtags;
   const ICalWindow window = DefaultICalWindow();
   // Others' repeating events are read again once a day, for the
   // occurrences the moving window gains.
@@ -123,81 +213,12 @@ bool SyncRun::Pass(SyncState state, SyncState* nextState, SyncCounts& counts) {
     for (const ImportRecord& r : state.records)
       if (!r.occurrence.empty()) series.insert(r.uid);
 
-  // What changed on the server since the last sync.
-  std::map<ImportDay, ServerOwn> serverOwn;
-  ICalImport foreign;
-  std::set<std::string> touchedUids;  // foreign events changed or gone
   SyncState next = state;
-  next.resources.clear();
   next.window = windowFrom;
-  std::set<std::string> listed;
-  size_t nextEvent = 0;
-  std::vector<std::string> fetch;
-  for (const auto& [href, etag] : listing) {
-    listed.insert(href);
-    listedEtags[href] = etag;
-    const auto known = state.resources.find(href);
-    ImportDay day;
-    if (known != state.resources.end() && known->second.etag == etag &&
-        !series.count(known->second.uid) &&
-        (!OwnDayOf(known->second.uid, m_id, &day) || state.own.count(known->second.uid))) {
-      next.resources[href] = known->second;
-      if (OwnDayOf(known->second.uid, m_id, &day)) {
-        const SyncState::Own& own = state.own[known->second.uid];
-        serverOwn[day] = {href, etag, own.text, own.remind, own.reminders};
-      }
-      continue;
-    }
-    fetch.push_back(href);
-  }
-  for (const CalDavEvent& e : m_client.GetMany(fetch)) {
-    if (!e.found) continue;  // gone meanwhile
-    const std::string& listedEtag = listedEtags[e.href];
-    const std::string etag = e.etag.empty() ? listedEtag : e.etag;
-    const auto known = state.resources.find(e.href);
-    ImportDay day;
-    ICalImport event;
-    std::string error;
-    if (!ReadICalendar(e.body, &event, &error, window) || event.uids.size() != 1) {
-      counts.skipped.push_back(e.href + ": " + (error.empty() ? "not one event" : error));
-      // Told once: remembered with its ETag, its earlier lines left as they are.
-      next.resources[e.href] = {listedEtag,
-                                known != state.resources.end() ? known->second.uid : ""};
-      continue;
-    }
-    const std::string uid = *event.uids.begin();
-    for (const ICalImport::Skipped& s : event.skipped)
-      counts.skipped.push_back(s.when + " \"" + FirstLine(s.summary) + "\": " + s.reason);
-    next.resources[e.href] = {etag, uid};
-    if (OwnDayOf(uid, m_id, &day)) {
-      ServerOwn own{e.href, etag, {}, false, {}};
-      ReadOwnEvent(e.body, &own.text, &own.remind);
-      // A year's flag, as the import reads alarms at a fixed time.
-      for (const ICalImport::Flag& flag : event.flags)
-        if (day.annual && !flag.annual) own.reminders.insert(flag.date);
-      serverOwn[day] = own;
-      continue;
-    }
-    touchedUids.insert(uid);
-    // Event numbers stay unique over the resources.
-    const size_t offset = nextEvent;
-    for (const ICalImport::Line& line : event.lines)
-      nextEvent = std::max(nextEvent, offset + line.event + 1);
-    for (ICalImport::Line line : event.lines) {
-      line.event += offset;
-      foreign.lines.push_back(line);
-    }
-    for (ICalImport::Flag flag : event.flags) {
-      flag.event += offset;
-      foreign.flags.push_back(flag);
-    }
-    foreign.uids.insert(uid);
-  }
-  for (const auto& [href, known] : state.resources)
-    if (!listed.count(href)) {
-      ImportDay day;
-      if (!OwnDayOf(known.uid, m_id, &day)) touchedUids.insert(known.uid);
-    }
+  ServerRead server = ReadServer(m_client, m_id, state, listing, series, window, next, counts);
+  std::map<ImportDay, ServerOwn>& serverOwn = server.own;
+  const ICalImport& foreign = server.foreign;
+  const std::set<std::string>& touchedUids = server.touchedUids;
 
   // The lines of others' events: those changed or gone are planned again.
   std::vector<ImportRecord> affected, records;

@@ -77,6 +77,8 @@ class BothWays(SyncCase):
         # 2027's flag alone: --remind sets the annual flag too, which 2028's clears.
         self.a.set("2027-05-01", remind=1)
         self.a.set("2028-05-01", remind=0)
+        self.assertIn("Pending local changes: 1\n  annual 05-01",
+                      self.a.run(["sync", "status"], check=True).stdout)
         self.sync(self.a, "1 sent, 0 received")
         self.assertEqual(alarms(annual), ["2027-04-26 00:00"])
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")

@@ -120,8 +120,8 @@ CalDavClient::Response CalDavClient::Request(const std::string& method, const st
                         std::to_string(kCalDavMaxRedirects) + " redirects)");
     case CURLE_WRITE_ERROR:
     case CURLE_FILESIZE_EXCEEDED:
-      throw CalDavError("the server at " + host + " sent a reply larger than " +
-                        std::to_string(kCalDavMaxResponseBytes >> 20) + " MiB");
+      throw CalDavTooLarge("the server at " + host + " sent a reply larger than " +
+                           std::to_string(kCalDavMaxResponseBytes >> 20) + " MiB");
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:

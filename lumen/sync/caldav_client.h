@@ -20,6 +20,12 @@ private:
   long m_status;
 };
 
+// A reply larger than kCalDavMaxResponseBytes.
+class CalDavTooLarge : public CalDavError {
+public:
+  using CalDavError::CalDavError;
+};
+
 struct CalDavAccount {
   std::string url;  // the collection (or, for discovery, the server)
   std::string user;
@@ -54,7 +60,8 @@ struct CalDavChanges {
 // An event read by Get or GetMany.
 struct CalDavEvent {
   std::string href, etag, body;
-  bool found = false;  // else gone meanwhile
+  bool found = false;     // else gone meanwhile, or
+  bool tooLarge = false;  // larger alone than a reply may be
 };
 
 // The most one response may hold.
@@ -89,8 +96,9 @@ public:
   // The resource's body and ETag; false when it is gone (404).
   bool Get(const std::string& href, std::string* body, std::string* etag);
   // The events at hrefs, in their order, by calendar-multiget REPORTs
-  // (RFC 4791 7.9) of kCalDavMultigetBatch each; one GET each where the
-  // server has no such report.
+  // (RFC 4791 7.9) of kCalDavMultigetBatch each, a batch whose reply is too
+  // large asked for in halves; one GET each where the server has no such
+  // report.
   std::vector<CalDavEvent> GetMany(const std::vector<std::string>& hrefs);
 
   // Writes a resource: with ifMatch (its ETag) over the one there, else
@@ -126,6 +134,7 @@ private:
   // and whether it offers sync-collection.
   void Probe(std::string* ctag, bool* syncCollection);
   bool Multiget(const std::vector<std::string>& hrefs, std::vector<CalDavEvent>& out);
+  void Fetch(const std::vector<std::string>& hrefs, std::vector<CalDavEvent>& out, bool& multiget);
 
   CalDavAccount m_account;
   void* m_curl = nullptr;

@@ -152,16 +152,13 @@ bool CalDavClient::Multiget(const std::vector<std::string>& hrefs, std::vector<C
   const std::string& url = m_account.url;
   std::vector<std::string> paths;
   std::map<std::string, size_t> asked;  // decoded path: index in out
-  for (const std::string& href : hrefs) {
-    paths.push_back(UrlPart(href, CURLUPART_PATH));
-    asked[Decoded(href)] = out.size();
-    out.push_back({href, {}, {}, false});
-  }
+  for (const std::string& href : hrefs) paths.push_back(UrlPart(href, CURLUPART_PATH));
   const Response r = Request("REPORT", url, {"Depth: 1", kXml}, MultigetRequest(paths));
   if (r.status == 401 || r.status == 404) Check(r, url);
-  if (r.status != 207) {
-    out.resize(out.size() - hrefs.size());
-    return false;
+  if (r.status != 207) return false;
+  for (const std::string& href : hrefs) {
+    asked[Decoded(href)] = out.size();
+    out.push_back({href, {}, {}, false, false});
   }
   for (const DavResponse& d : ParseMultistatus(r.body, url)) {
     const auto at = asked.find(Decoded(Resolve(r.url, d.href)));
@@ -176,19 +173,39 @@ bool CalDavClient::Multiget(const std::vector<std::string>& hrefs, std::vector<C
   return true;
 }
 
+void CalDavClient::Fetch(const std::vector<std::string>& hrefs, std::vector<CalDavEvent>& out,
+                         bool& multiget) {
+  try {
+    if (multiget && Multiget(hrefs, out)) return;
+  } catch (const CalDavTooLarge&) {
+    if (hrefs.size() == 1) {
+      out.push_back({hrefs[0], {}, {}, false, true});
+      return;
+    }
+    const auto half = hrefs.begin() + static_cast<std::ptrdiff_t>(hrefs.size() / 2);
+    Fetch({hrefs.begin(), half}, out, multiget);
+    Fetch({half, hrefs.end()}, out, multiget);
+    return;
+  }
+  multiget = false;
+  for (const std::string& href : hrefs) {
+    CalDavEvent event{href, {}, {}, false, false};
+    try {
+      event.found = Get(href, &event.body, &event.etag);
+    } catch (const CalDavTooLarge&) {
+      event.tooLarge = true;
+    }
+    out.push_back(std::move(event));
+  }
+}
+
 std::vector<CalDavEvent> CalDavClient::GetMany(const std::vector<std::string>& hrefs) {
   std::vector<CalDavEvent> events;
   bool multiget = true;
-  for (size_t from = 0; from < hrefs.size(); from += kCalDavMultigetBatch) {
-    const std::vector<std::string> batch(
-        hrefs.begin() + from, hrefs.begin() + std::min(hrefs.size(), from + kCalDavMultigetBatch));
-    if (multiget && Multiget(batch, events)) continue;
-    multiget = false;
-    for (const std::string& href : batch) {
-      CalDavEvent event{href, {}, {}, false};
-      event.found = Get(href, &event.body, &event.etag);
-      events.push_back(std::move(event));
-    }
-  }
+  for (size_t from = 0; from < hrefs.size(); from += kCalDavMultigetBatch)
+    Fetch({hrefs.begin() + static_cast<std::ptrdiff_t>(from),
+           hrefs.begin() +
+               static_cast<std::ptrdiff_t>(std::min(hrefs.size(), from + kCalDavMultigetBatch))},
+          events, multiget);
   return events;
 }

@@ -76,14 +76,17 @@ ServerRead ReadServer(CalDavClient& client, const std::string& id, const SyncSta
     fetch.push_back(href);
   }
   for (const CalDavEvent& e : client.GetMany(fetch)) {
-    if (!e.found) continue;  // gone meanwhile
+    if (!e.found && !e.tooLarge) continue;  // gone meanwhile
     const std::string& listedEtag = listedEtags[e.href];
     const std::string etag = e.etag.empty() ? listedEtag : e.etag;
     const auto known = state.resources.find(e.href);
     ImportDay day;
     ICalImport event;
-    std::string error;
-    if (!ReadICalendar(e.body, &event, &error, window) || event.uids.size() != 1) {
+    std::string error = e.tooLarge
+                            ? "larger than " + std::to_string(kCalDavMaxResponseBytes >> 20) +
+                                  " MiB, the most a reply may hold"
+                            : "";
+    if (e.tooLarge || !ReadICalendar(e.body, &event, &error, window) || event.uids.size() != 1) {
       counts.skipped.push_back(e.href + ": " + (error.empty() ? "not one event" : error));
       // Told once: remembered with its ETag, its earlier lines left as they are.
       next.resources[e.href] = {listedEtag,

@@ -307,6 +307,28 @@ class Protocol(SyncCase):
         self.assertEqual(p.dated("2027-03-01"), [])
         self.assertEqual(p.dated("2027-03-10"), ["Mine"])
 
+class Batches(SyncCase):
+    """Changed events read together (calendar-multiget), each still skipped
+    and reported on its own when it cannot be read."""
+
+    def test_an_event_too_large_to_read_is_skipped_and_the_rest_received(self):
+        for n in range(5):
+            self.put(f"e{n}@test", f"DTSTART;VALUE=DATE:2027010{n + 1}\r\nSUMMARY:Event {n}\r\n")
+        self.put("big@test", "DTSTART;VALUE=DATE:20270110\r\nSUMMARY:Big\r\n")
+
+        def before(request):
+            # Any reply that holds the big event is larger than lumen takes.
+            if "calendar-multiget" in request[3] and "big" in request[3]:
+                return 207, " " * (65 << 20)
+        proxy = self.proxy(before=before)
+        p = self.profile("p", url=proxy.url)
+        r = self.sync(p, "0 sent, 5 received")
+        self.assertRegex(r.stdout, r"Skipped: http://\S*big\S*: larger than 64 MiB")
+        self.assertEqual(p.dated("2027-01-05"), ["Event 4"])
+        self.assertEqual(p.dated("2027-01-10"), [])
+        r = self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+        self.assertNotIn("Skipped", r.stdout)
+
     def test_many_changed_events_are_read_in_batches(self):
         for n in range(130):
             day = datetime.date(2027, 1, 1) + datetime.timedelta(days=n)

@@ -1,106 +1,16 @@
 #include "lumen/sync/caldav_client.h"
 
+#include "lumen/sync/dav_xml.h"
+
 #include <algorithm>
 #include <cstring>
 #include <curl/curl.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <memory>
 
 namespace {
 
-constexpr const char* kDav = "DAV:";
-constexpr const char* kCalDav = "urn:ietf:params:xml:ns:caldav";
-constexpr const char* kCalServer = "http://calendarserver.org/ns/";
 constexpr long kConnectSeconds = 15;
 constexpr long kLowSpeedSeconds = 60;  // below 1 byte/s this long: given up
-
-// One <response> of a multistatus: its href and the properties found (200).
-struct DavProp {
-  std::string text;                // the text content
-  std::vector<std::string> hrefs;  // <href> children
-  std::vector<std::string> kinds;  // the child elements, "ns local"
-  std::vector<std::string> comps;  // <comp name="...">
-};
-struct DavResponse {
-  std::string href;
-  std::map<std::string, DavProp> props;  // "ns local"
-};
-
-bool Is(const xmlNode* n, const char* ns, const char* name) {
-  return n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
-         std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns) == 0 &&
-         std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
-}
-
-std::string Key(const xmlNode* n) {
-  const char* ns = n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
-  return std::string(ns) + " " + reinterpret_cast<const char*>(n->name);
-}
-
-std::string Text(const xmlNode* n) {
-  xmlChar* content = xmlNodeGetContent(n);
-  std::string text = content ? reinterpret_cast<const char*>(content) : "";
-  xmlFree(content);
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// The responses of a 207 Multi-Status body; CalDavError when it is no such XML.
-std::vector<DavResponse> ParseMultistatus(const std::string& body, const std::string& url) {
-  std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
-      xmlReadMemory(body.data(), static_cast<int>(std::min<size_t>(body.size(), INT32_MAX)),
-                    url.c_str(), nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-      xmlFreeDoc);
-  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-  if (!root || !Is(root, kDav, "multistatus"))
-    throw CalDavError("the server's reply from " + url + " is no WebDAV multistatus XML");
-  std::vector<DavResponse> responses;
-  for (const xmlNode* r = root->children; r; r = r->next) {
-    if (!Is(r, kDav, "response")) continue;
-    DavResponse response;
-    for (const xmlNode* c = r->children; c; c = c->next) {
-      if (Is(c, kDav, "href")) response.href = Text(c);
-      if (!Is(c, kDav, "propstat")) continue;
-      const xmlNode* prop = nullptr;
-      bool ok = false;
-      for (const xmlNode* p = c->children; p; p = p->next) {
-        if (Is(p, kDav, "prop")) prop = p;
-        if (Is(p, kDav, "status")) ok = Text(p).find(" 200") != std::string::npos;
-      }
-      if (!ok || !prop) continue;
-      for (const xmlNode* p = prop->children; p; p = p->next) {
-        if (p->type != XML_ELEMENT_NODE) continue;
-        DavProp value;
-        value.text = Text(p);
-        for (const xmlNode* k = p->children; k; k = k->next) {
-          if (k->type != XML_ELEMENT_NODE) continue;
-          value.kinds.push_back(Key(k));
-          if (Is(k, kDav, "href")) value.hrefs.push_back(Text(k));
-          if (Is(k, kCalDav, "comp"))
-            if (xmlChar* name = xmlGetProp(k, reinterpret_cast<const xmlChar*>("name"))) {
-              value.comps.emplace_back(reinterpret_cast<const char*>(name));
-              xmlFree(name);
-            }
-        }
-        response.props[Key(p)] = value;
-      }
-    }
-    if (!response.href.empty()) responses.push_back(response);
-  }
-  return responses;
-}
-
-const DavProp* Find(const DavResponse& r, const char* ns, const char* name) {
-  const auto at = r.props.find(std::string(ns) + " " + name);
-  return at == r.props.end() ? nullptr : &at->second;
-}
-
-bool Has(const std::vector<std::string>& v, const std::string& s) {
-  return std::find(v.begin(), v.end(), s) != v.end();
-}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
@@ -122,34 +32,11 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The URL's part, "" when it has none or is no URL.
-std::string UrlPart(const std::string& url, CURLUPart part) {
-  CURLU* u = curl_url();
-  std::string result;
-  char* value = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(u, part, &value, 0) == CURLUE_OK && value)
-    result = value;
-  curl_free(value);
-  curl_url_cleanup(u);
-  return result;
-}
-
-std::string PathOf(const std::string& url) {
-  std::string path = UrlPart(url, CURLUPART_PATH);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 const char* kPropfindCalendars =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop>"
     "<d:resourcetype/><d:displayname/><d:current-user-principal/>"
     "<c:calendar-home-set/><c:supported-calendar-component-set/></d:prop></d:propfind>";
-const char* kPropfindEtags =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\"><d:prop>"
-    "<d:resourcetype/><d:getetag/><cs:getctag/><d:sync-token/></d:prop></d:propfind>";
 
 }  // namespace
 
@@ -233,8 +120,8 @@ CalDavClient::Response CalDavClient::Request(const std::string& method, const st
                         std::to_string(kCalDavMaxRedirects) + " redirects)");
     case CURLE_WRITE_ERROR:
     case CURLE_FILESIZE_EXCEEDED:
-      throw CalDavError("the server at " + host + " sent a reply larger than " +
-                        std::to_string(kCalDavMaxResponseBytes >> 20) + " MiB");
+      throw CalDavTooLarge("the server at " + host + " sent a reply larger than " +
+                           std::to_string(kCalDavMaxResponseBytes >> 20) + " MiB");
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
@@ -347,42 +234,6 @@ std::vector<CalDavCalendar> CalDavClient::Discover() {
       home = Resolve(r.url, p->hrefs[0]);
   if (home.empty()) throw CalDavError("404: no calendar at " + url + " (no calendar home)", 404);
   return CalendarsAt(home, 1);
-}
-
-std::vector<CalDavResource> CalDavClient::List(std::string* ctag) {
-  const std::string& url = m_account.url;
-  const Response r =
-      Request("PROPFIND", url, {"Depth: 1", "Content-Type: application/xml; charset=utf-8"},
-              kPropfindEtags);
-  Check(r, url);
-  std::vector<CalDavResource> resources;
-  const std::string self = PathOf(r.url);
-  ctag->clear();
-  bool calendar = false;
-  for (const DavResponse& d : ParseMultistatus(r.body, url)) {
-    const std::string href = Resolve(r.url, d.href);
-    if (PathOf(href) == self) {
-      const DavProp* type = Find(d, kDav, "resourcetype");
-      calendar = type && Has(type->kinds, std::string(kCalDav) + " calendar");
-      if (const DavProp* c = Find(d, kCalServer, "getctag")) *ctag = c->text;
-      if (const DavProp* t = Find(d, kDav, "sync-token"); t && ctag->empty()) *ctag = t->text;
-      continue;
-    }
-    const DavProp* etag = Find(d, kDav, "getetag");
-    const DavProp* type = Find(d, kDav, "resourcetype");
-    if (etag && (!type || type->kinds.empty())) resources.push_back({href, etag->text});
-  }
-  if (!calendar) throw CalDavError("404: no calendar at " + url, 404);
-  return resources;
-}
-
-bool CalDavClient::Get(const std::string& href, std::string* body, std::string* etag) {
-  Response r = Request("GET", href, {}, {});
-  if (r.status == 404 || r.status == 410) return false;
-  Check(r, href);
-  *body = std::move(r.body);
-  *etag = r.etag;
-  return true;
 }
 
 bool CalDavClient::Put(const std::string& href, const std::string& body, const std::string& ifMatch,

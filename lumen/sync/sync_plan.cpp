@@ -22,9 +22,24 @@ OwnOutcome SyncOwnDay(const OwnDay& day, const std::vector<std::string>& foreign
   const bool baseRemind = day.synced && day.baseRemind;
   const bool serverRemind = day.onServer && day.serverRemind;
   out.remind = day.localRemind != baseRemind ? day.localRemind : serverRemind;
-  out.received = out.local != day.local || out.remind != day.localRemind;
+  // A year's flag as the remind flag: the side that changed it wins.
+  const YearReminders none;
+  const YearReminders& baseReminders = day.synced ? day.baseReminders : none;
+  const YearReminders& serverReminders = day.onServer ? day.serverReminders : none;
+  YearReminders all = day.localReminders;
+  all.insert(serverReminders.begin(), serverReminders.end());
+  all.insert(baseReminders.begin(), baseReminders.end());
+  for (const CDateTime& date : all) {
+    const bool local = day.localReminders.count(date) != 0;
+    const bool base = baseReminders.count(date) != 0;
+    const bool there = serverReminders.count(date) != 0;
+    if (local != base ? local : there) out.reminders.insert(date);
+  }
+  out.received = out.local != day.local || out.remind != day.localRemind ||
+                 out.reminders != day.localReminders;
   const bool hasEvent = !out.own.empty();
-  out.put = hasEvent && (!day.onServer || out.own != server || out.remind != serverRemind);
+  out.put = hasEvent && (!day.onServer || out.own != server || out.remind != serverRemind ||
+                         out.reminders != serverReminders);
   out.remove = !hasEvent && day.onServer;
   return out;
 }

@@ -4,8 +4,13 @@
 
 #include "lumen/ical/import_plan.h"
 
+#include <set>
 #include <string>
 #include <vector>
+
+// The days of single years flagged on an annual day that has no dated notes
+// then: on the server, alarms at a fixed time on the yearly event.
+using YearReminders = std::set<CDateTime>;
 
 struct OwnDay {
   bool synced = false;  // base is known
@@ -16,11 +21,13 @@ struct OwnDay {
   bool onServer = false;
   std::string server;
   bool serverRemind = false;
+  YearReminders baseReminders, localReminders, serverReminders;  // of an annual day
 };
 
 struct OwnOutcome {
   std::string local;  // the day's whole text after the sync
   bool remind = false;
+  YearReminders reminders;
   std::string own;                   // the event's text after the sync ("": no event)
   bool put = false, remove = false;  // on the server
   bool received = false;             // the notes take a change from the server

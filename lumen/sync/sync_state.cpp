@@ -1,5 +1,6 @@
 #include "lumen/sync/sync_state.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -26,12 +27,18 @@ std::string WriteSyncState(const SyncState& state) {
   out += "url\t" + EscapeStateField(state.url) + "\n";
   out += "window\t" + EscapeStateField(state.window) + "\n";
   out += "synced\t" + std::to_string(static_cast<long long>(state.synced)) + "\n";
+  if (!state.token.empty()) out += "token\t" + EscapeStateField(state.token) + "\n";
   for (const auto& [href, r] : state.resources)
     out += "resource\t" + EscapeStateField(href) + "\t" + EscapeStateField(r.etag) + "\t" +
            EscapeStateField(r.uid) + "\n";
-  for (const auto& [uid, own] : state.own)
+  for (const auto& [uid, own] : state.own) {
     out += "own\t" + EscapeStateField(uid) + "\t" + (own.remind ? "1" : "0") + "\t" +
-           EscapeStateField(own.text) + "\n";
+           EscapeStateField(own.text);
+    std::string dates;
+    for (const CDateTime& date : own.reminders)
+      dates += (dates.empty() ? "" : ",") + date.Format("%Y-%m-%d");
+    out += (dates.empty() ? "" : "\t" + dates) + "\n";
+  }
   out += std::string(kRecords) + "\n" + WriteImportState(state.records);
   return out;
 }
@@ -56,13 +63,23 @@ bool ReadSyncState(const std::string& text, SyncState* state) {
       state->url = *f[1];
     else if (f.size() == 2 && *f[0] == "window")
       state->window = *f[1];
+    else if (f.size() == 2 && *f[0] == "token")
+      state->token = *f[1];
     else if (f.size() == 2 && *f[0] == "synced")
       state->synced = std::atoll(f[1]->c_str());
     else if (f.size() == 4 && *f[0] == "resource")
       state->resources[*f[1]] = {*f[2], *f[3]};
-    else if (f.size() == 4 && *f[0] == "own")
-      state->own[*f[1]] = {*f[3], *f[2] == "1"};
-    else
+    else if ((f.size() == 4 || f.size() == 5) && *f[0] == "own") {
+      SyncState::Own& own = state->own[*f[1]];
+      own = {*f[3], *f[2] == "1", {}};
+      for (size_t from = 0; f.size() == 5 && from < f[4]->size(); from += 11) {
+        int y = 0, m = 0, d = 0;
+        if (std::sscanf(f[4]->c_str() + from, "%4d-%2d-%2d", &y, &m, &d) != 3 ||
+            !CDateTime(y, m, d).IsValid())
+          return false;
+        own.reminders.insert(CDateTime(y, m, d));
+      }
+    } else
       return false;
   }
   return false;  // without its records line the file was cut short

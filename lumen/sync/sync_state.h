@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lumen/ical/import_plan.h"
+#include "lumen/sync/sync_plan.h"
 
 #include <ctime>
 #include <map>
@@ -19,6 +20,8 @@ struct SyncState {
   // ("YYYY-MM-DD"): once it moves, they are read again for the days it gained.
   std::string window;
   std::time_t synced = 0;
+  // What tells the server's changes since this sync (CalDavClient::Changes).
+  std::string token;
   struct Resource {
     std::string etag, uid;
   };
@@ -26,14 +29,15 @@ struct SyncState {
   struct Own {
     std::string text;  // UTF-8, CR LF
     bool remind = false;
+    YearReminders reminders;  // of an annual day
   };
   std::map<std::string, Own> own;     // by UID: as last synced
   std::vector<ImportRecord> records;  // the lines events of others gave
 };
 
 // The file's text: a first line "lumen sync state 1", then tab-separated
-// lines ("url", "window", "synced", "resource HREF ETAG UID", "own UID REMIND
-// TEXT", escaped as the import's records), then "records" and the records
+// lines ("url", "window", "synced", "token", "resource HREF ETAG UID", "own UID REMIND
+// TEXT [YYYY-MM-DD,...]", escaped as the import's records), then "records" and the records
 // as WriteImportState writes them.
 std::string WriteSyncState(const SyncState& state);
 // False when text is no sync state (then the sync starts afresh).

@@ -1,12 +1,16 @@
 """The sync tests' fixtures: a real Radicale on a free loopback port with its
 own folder and an htpasswd user, lumen profiles of their own, and Python's
 caldav package as the independent client on the server's side."""
+import http.client
+import http.server
 import os
+import re
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
@@ -96,6 +100,73 @@ class Radicale:
         return result
 
 
+class Proxy:
+    """A loopback HTTP proxy in front of a Radicale that records each request
+    as (method, path, Depth, body) and lets a test step in: before(request)
+    may act first or answer itself (returning (status, body)); after(request,
+    status, body) may change the reply's body."""
+
+    def __init__(self, server, before=None, after=None):
+        self.requests = []
+        self.before, self.after = before, after
+        proxy = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def relay(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                request = (self.command, self.path, self.headers.get("Depth"),
+                           body.decode("utf-8", "replace"))
+                proxy.requests.append(request)
+                answer = proxy.before(request) if proxy.before else None
+                if answer:
+                    status, data, headers = answer[0], answer[1].encode(), []
+                else:
+                    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+                    keep = {k: v for k, v in self.headers.items()
+                            if k.lower() not in ("host", "connection", "content-length")}
+                    conn.request(self.command, self.path, body=body, headers=keep)
+                    reply = conn.getresponse()
+                    status, data = reply.status, reply.read()
+                    headers = [(k, v) for k, v in reply.getheaders() if k.lower() not in
+                               ("content-length", "transfer-encoding", "connection")]
+                    conn.close()
+                    if proxy.after:
+                        data = proxy.after(request, status, data.decode()).encode()
+                self.send_response(status)
+                for k, v in headers:
+                    self.send_header(k, v)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                try:
+                    self.wfile.write(data)
+                except OSError:  # the client gave up on a reply
+                    self.close_connection = True
+
+            do_GET = do_PUT = do_DELETE = do_PROPFIND = do_REPORT = do_OPTIONS = relay
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def since(self, count):
+        """The requests after the first count, as "METHOD depth kind"."""
+        out = []
+        for method, path, depth, body in self.requests[count:]:
+            kind = re.search(r"<(?:\w+:)?(sync-collection|calendar-multiget|propfind)\b", body)
+            out.append(" ".join(filter(None, [method, depth, kind and kind.group(1)])))
+        return out
+
+
 class Profile:
     """A lumen profile of its own: registry, configuration, notes folder."""
 
@@ -169,10 +240,15 @@ class SyncCase(unittest.TestCase):
         self.calendar = self.server.client().principal().make_calendar(name="Personal")
         self.a = self.profile("a")
 
-    def profile(self, name, setup=True):
+    def proxy(self, before=None, after=None):
+        proxy = Proxy(self.server, before, after)
+        self.addCleanup(proxy.stop)
+        return proxy
+
+    def profile(self, name, setup=True, url=None):
         p = Profile(os.path.join(self.dir, name))
         if setup:
-            r = p.setup(self.server.url)
+            r = p.setup(url or self.server.url)
             self.assertEqual(r.returncode, 0, r.stderr)
         return p
 

@@ -116,20 +116,38 @@ TEST(SyncOwnDay, TheRemindFlagFollowsTheSideThatChangedIt) {
   EXPECT_FALSE(there.put);
 }
 
+TEST(SyncOwnDay, AYearsFlagOfAnAnnualDayFollowsTheSideThatChangedIt) {
+  OwnDay day = Day(true, "Birthday", "Birthday", true, "Birthday");
+  const CDateTime y27(2027, 5, 1), y28(2028, 5, 1), y29(2029, 5, 1);
+  day.baseReminders = {y27, y28};
+  day.localReminders = {y27, y29};  // 2028 cleared, 2029 flagged here
+  day.serverReminders = {y28};      // 2027 cleared there
+  const OwnOutcome out = SyncOwnDay(day, {});
+  EXPECT_EQ(out.reminders, (YearReminders{y29}));
+  EXPECT_TRUE(out.put);
+  EXPECT_TRUE(out.received);
+  EXPECT_FALSE(out.merged);
+}
+
 TEST(SyncState, RoundTripsAndRefusesWhatWasCutShort) {
   SyncState state;
   state.url = "https://dav.example/cal/";
   state.synced = 1797163354;
   state.window = "2026-12-13";
+  state.token = "sync http://dav.example/ns/sync/1";
   state.resources["https://dav.example/cal/a.ics"] = {"\"e\t1\"", "a@x"};
-  state.own["notes-20270101-dated@lumen-almanac.example"] = {"Line\r\nwith\\tab\t", true};
+  state.own["notes-20270101-dated@lumen-almanac.example"] = {"Line\r\nwith\\tab\t", true, {}};
+  state.own["notes-0501-annual@lumen-almanac.example"] = {
+      "Birthday", false, {CDateTime(2027, 5, 1), CDateTime(2029, 5, 1)}};
   state.records.push_back(
       {"f@x", "", "https://dav.example/cal/", {false, CDateTime(2027, 1, 2)}, "Theirs"});
   const std::string text = WriteSyncState(state);
   SyncState read;
   ASSERT_TRUE(ReadSyncState(text, &read));
   EXPECT_EQ(WriteSyncState(read), text);
-  EXPECT_EQ(read.own.begin()->second.text, "Line\r\nwith\\tab\t");
+  EXPECT_EQ(read.own.at("notes-20270101-dated@lumen-almanac.example").text, "Line\r\nwith\\tab\t");
+  EXPECT_EQ(read.token, state.token);
+  EXPECT_EQ(read.own.at("notes-0501-annual@lumen-almanac.example").reminders.size(), 2u);
   ASSERT_EQ(read.records.size(), 1u);
   // A file cut anywhere before its records line is not trusted: the sync
   // then starts afresh (merging both sides) instead of forgetting events.

@@ -10,6 +10,7 @@ import subprocess
 import time
 
 import fixture
+import icalendar
 from fixture import SyncCase, main
 
 DATED = "notes-{}-dated@lumen-almanac.example"
@@ -61,6 +62,48 @@ class BothWays(SyncCase):
         self.assertEqual(len(self.events()), 5)
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
         del r
+
+    def test_a_years_flag_on_an_annual_note_travels_as_a_fixed_time_alarm(self):
+        def alarms(uid):
+            return sorted(a.decoded("TRIGGER").strftime("%Y-%m-%d %H:%M")
+                          for a in self.events()[uid].walk("VALARM"))
+
+        def flagged(date):
+            return "Remind: 1" in self.a.run(["notes", "--date", date], check=True).stdout
+
+        annual = ANNUAL.format("0501")
+        self.a.set("2027-05-01", annual="Mum's birthday")
+        self.sync(self.a, "1 sent")
+        # 2027's flag alone: --remind sets the annual flag too, which 2028's clears.
+        self.a.set("2027-05-01", remind=1)
+        self.a.set("2028-05-01", remind=0)
+        self.assertIn("Pending local changes: 1\n  annual 05-01",
+                      self.a.run(["sync", "status"], check=True).stdout)
+        self.sync(self.a, "1 sent, 0 received")
+        self.assertEqual(alarms(annual), ["2027-04-26 00:00"])
+        self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
+        # Another client flags 2029's day on the yearly event, and a yearly
+        # event of its own with an alarm at a fixed time.
+        own = self.event_object(annual)
+        vevent = own.icalendar_instance.walk("VEVENT")[0]
+        alarm = icalendar.Alarm()
+        alarm.add("ACTION", "DISPLAY")
+        alarm.add("DESCRIPTION", "Mum")
+        alarm.add("TRIGGER", datetime.datetime(2029, 4, 26, tzinfo=datetime.timezone.utc))
+        vevent.add_component(alarm)
+        own.save()
+        self.put("yearly@test", "DTSTART;VALUE=DATE:20000710\r\nRRULE:FREQ=YEARLY\r\n"
+                 "SUMMARY:Anniversary\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n"
+                 "TRIGGER;VALUE=DATE-TIME:20270705T000000Z\r\nEND:VALARM\r\n")
+        self.sync(self.a, "0 sent, 2 received")
+        self.assertEqual([flagged(d) for d in ["2027-05-01", "2028-05-01", "2029-05-01",
+                                               "2027-07-10", "2028-07-10"]],
+                         [True, False, True, True, False])
+        self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
+        # Cleared here, gone there; the other year's stays.
+        self.a.set("2027-05-01", remind=0)
+        self.sync(self.a, "1 sent, 0 received")
+        self.assertEqual(alarms(annual), ["2029-04-26 00:00"])
 
     def test_dry_run_writes_nothing(self):
         self.a.set("2027-03-01", dated="Planned")
@@ -122,6 +165,8 @@ class UpdatesAndRemovals(SyncCase):
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
 
     def test_repeating_events_of_others_are_read_again_when_the_window_moves(self):
+        self.proxy_a = self.proxy()
+        self.a = self.profile("w", url=self.proxy_a.url)
         self.put("weekly@test", "DTSTART;VALUE=DATE:20261214\r\nRRULE:FREQ=WEEKLY;COUNT=60\r\n"
                  "SUMMARY:Choir\r\n")
         self.put("once@test", "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Once\r\n")
@@ -134,13 +179,13 @@ class UpdatesAndRemovals(SyncCase):
         # As if the last sync was long ago: the series is read again, the rest not.
         with open(state, "w") as f:
             f.write(re.sub(r"\nwindow\t[^\n]*", "\nwindow\t2000-01-01", text))
-        with open(self.server.log) as log:
-            seen = len(list(log))
+        seen = len(self.proxy_a.requests)
         self.sync(self.a, "0 sent, 0 received, 0 removed, 0 merged")
-        with open(self.server.log) as log:
-            gets = [line for line in list(log)[seen:] if "GET request" in line]
-        self.assertEqual(len(gets), 1, gets)
-        self.assertIn("weekly", gets[0])
+        reads = [body for method, _, _, body in self.proxy_a.requests[seen:]
+                 if "calendar-multiget" in body]
+        self.assertEqual(len(reads), 1, reads)
+        self.assertIn("weekly", reads[0])
+        self.assertNotIn("once", reads[0])
         self.assertEqual(self.a.dated("2026-12-21"), ["Choir"])
         with open(state) as f:
             self.assertIn("\nwindow\t" + datetime.datetime.utcnow().strftime("%Y-%m-%d") + "\n",
@@ -184,6 +229,167 @@ class Idempotence(SyncCase):
         with open(self.server.log) as log:
             new = [line for line in list(log)[requests:] if "request for" in line]
         self.assertEqual(len(new), 1, new)
+        self.assertIn("REPORT request", new[0])
+
+
+class Protocol(SyncCase):
+    """What the sync asks of servers that offer sync-collection (RFC 6578),
+    only a getctag, or neither: Radicale behind a proxy that hides them."""
+
+    ERROR = ('<?xml version="1.0"?><d:error xmlns:d="DAV:">'
+             '<d:supported-report/></d:error>')
+
+    def offering(self, offers):
+        def before(request):
+            method, _, _, body = request
+            if offers != "sync" and method == "REPORT" and "sync-collection" in body:
+                return 403, self.ERROR
+
+        def after(request, status, body):
+            if request[0] != "PROPFIND":
+                return body
+            if offers != "sync":
+                body = re.sub(r"<((?:\w+:)?)supported-report>(?:(?!</\1supported-report>).)*?"
+                              r"sync-collection.*?</\1supported-report>", "", body, flags=re.S)
+            if not offers:
+                body = re.sub(r"<((?:\w+:)?)(getctag|sync-token)\b[^>]*?(/>|>.*?</\1\2>)", "",
+                              body, flags=re.S)
+            return body
+        return before, after
+
+    def test_no_change_is_one_request_and_changes_are_fetched_together(self):
+        multiget = "REPORT 1 calendar-multiget"
+        cases = [  # offers, the request of a sync without changes, then with some
+            ("sync", ["REPORT 0 sync-collection"], ["REPORT 0 sync-collection", multiget]),
+            ("ctag", ["PROPFIND 0 propfind"],
+             ["PROPFIND 0 propfind", "PROPFIND 1 propfind", multiget]),
+            ("", ["PROPFIND 1 propfind"], ["PROPFIND 1 propfind", multiget]),
+        ]
+        self.put("theirs@test", "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Theirs\r\n")
+        for i, (offers, quiet, changed) in enumerate(cases):
+            with self.subTest(offers or "neither"):
+                proxy = self.proxy(*self.offering(offers))
+                p = self.profile(f"p{i}", url=proxy.url)
+                p.set(f"2027-03-1{i}", dated=f"Mine {i}")
+                self.sync(p)
+                seen, files = len(proxy.requests), p.files()
+                self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+                self.assertEqual(proxy.since(seen), quiet)
+                self.assertEqual(p.files(), files)
+                # Another client adds an event and changes one.
+                self.put(f"new{i}@test", f"DTSTART;VALUE=DATE:2027041{i}\r\nSUMMARY:New\r\n")
+                self.put("theirs@test", f"DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Theirs {i}\r\n")
+                seen = len(proxy.requests)
+                self.sync(p, "0 sent, 2 received, 0 removed, 0 merged")
+                self.assertEqual(proxy.since(seen), changed)
+                self.assertEqual(p.dated(f"2027-04-1{i}"), ["New"])
+                self.assertEqual(p.dated("2027-03-01"), [f"Theirs {i}"])
+                seen = len(proxy.requests)
+                self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+                self.assertEqual(proxy.since(seen), quiet)
+
+    def test_an_expired_sync_token_lists_the_calendar_again(self):
+        proxy = self.proxy()
+        p = self.profile("p", url=proxy.url)
+        p.set("2027-03-10", dated="Mine")
+        self.put("theirs@test", "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Theirs\r\n")
+        self.sync(p, "1 sent, 1 received")
+        state = os.path.join(p.notes, "Sync.txt")
+        with open(state) as f:
+            text = f.read()
+        with open(state, "w") as f:
+            f.write(re.sub(r"\ntoken\tsync [^\n]*", "\ntoken\tsync http://radicale.org/ns/sync/"
+                           + "0" * 64, text))
+        self.event_object("theirs@test").delete()
+        seen = len(proxy.requests)
+        self.sync(p, "0 sent, 0 received, 1 removed, 0 merged")
+        self.assertEqual(proxy.since(seen), ["REPORT 0 sync-collection"] * 2)
+        self.assertEqual(p.dated("2027-03-01"), [])
+        self.assertEqual(p.dated("2027-03-10"), ["Mine"])
+
+class Batches(SyncCase):
+    """Changed events read together (calendar-multiget), each still skipped
+    and reported on its own when it cannot be read."""
+
+    def test_an_event_too_large_to_read_is_skipped_and_the_rest_received(self):
+        for n in range(5):
+            self.put(f"e{n}@test", f"DTSTART;VALUE=DATE:2027010{n + 1}\r\nSUMMARY:Event {n}\r\n")
+        self.put("big@test", "DTSTART;VALUE=DATE:20270110\r\nSUMMARY:Big\r\n")
+
+        def before(request):
+            # Any reply that holds the big event is larger than lumen takes.
+            if "calendar-multiget" in request[3] and "big" in request[3]:
+                return 207, " " * (65 << 20)
+        proxy = self.proxy(before=before)
+        p = self.profile("p", url=proxy.url)
+        r = self.sync(p, "0 sent, 5 received")
+        self.assertRegex(r.stdout, r"Skipped: http://\S*big\S*: larger than 64 MiB")
+        self.assertEqual(p.dated("2027-01-05"), ["Event 4"])
+        self.assertEqual(p.dated("2027-01-10"), [])
+        r = self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+        self.assertNotIn("Skipped", r.stdout)
+
+    def test_many_changed_events_are_read_in_batches(self):
+        for n in range(130):
+            day = datetime.date(2027, 1, 1) + datetime.timedelta(days=n)
+            self.put(f"e{n}@test", f"DTSTART;VALUE=DATE:{day:%Y%m%d}\r\nSUMMARY:Event {n}\r\n")
+
+        def after(request, status, body):
+            # One event of the reply is no iCalendar text.
+            return re.sub(r"BEGIN:VCALENDAR(?:(?!END:VCALENDAR).)*UID:e5@test.*?END:VCALENDAR",
+                          "this is no calendar", body, flags=re.S)
+        proxy = self.proxy(after=after)
+        p = self.profile("p", url=proxy.url)
+        seen = len(proxy.requests)
+        r = self.sync(p, "0 sent, 129 received")
+        self.assertEqual(proxy.since(seen).count("REPORT 1 calendar-multiget"), 2)
+        self.assertEqual(p.dated("2027-05-10"), ["Event 129"])
+        self.assertEqual(p.dated("2027-01-06"), [])
+        self.assertRegex(r.stdout, r"Skipped: http://\S*/e5")
+
+
+class PreconditionFailed(SyncCase):
+    def test_a_412_re_reads_and_merges_and_overwrites_nothing(self):
+        theirs = ["Buy milk", "Call Bob at 5", "Pay rent", "Water plants"]
+        cases = [  # the request refused, the day's notes here, what the sync did, the lines
+            ("PUT", "Buy milk\nCall Bob today\nPay rent", "1 sent, 1 received, 0 removed",
+             theirs + ["Call Bob today"]),
+            # Cleared here, changed there: the change overlaps the cleared
+            # lines, so the merge keeps the server's text whole.
+            ("DELETE", "", "0 sent, 1 received, 0 removed", theirs),
+        ]
+        for n, (method, local, did, merged) in enumerate(cases):
+            with self.subTest(method):
+                day = f"2027-06-0{n + 1}"
+                uid = DATED.format(day.replace("-", ""))
+                proxy = self.proxy()
+                p = self.profile(f"p{n}", url=proxy.url)
+                p.set(day, dated="Buy milk\nCall Bob\nPay rent")
+                self.sync(p, "1 sent")
+                changed = []
+
+                def before(request, method=method, uid=uid, changed=changed):
+                    # Another client changes the event just before lumen's
+                    # conditional request for it reaches the server.
+                    if request[0] == method and uid.split("@")[0] in request[1] and not changed:
+                        own = self.event_object(uid)
+                        own.icalendar_instance.walk("VEVENT")[0]["DESCRIPTION"] = \
+                            "\n".join(theirs)
+                        own.save()
+                        changed.append(request[1])
+                proxy.before = before
+                p.set(day, dated=local)
+                self.sync(p, did + ", 1 merged")
+                with open(self.server.log) as log:
+                    refused = [line for line in log if f"{method} response" in line
+                               and " 412 " in line]
+                self.assertEqual((len(changed), len(refused)), (1, 1), refused)
+                lines = p.dated(day)
+                self.assertEqual(sorted(lines), sorted(merged))
+                self.assertEqual(str(self.events()[uid]["DESCRIPTION"]), "\n".join(lines))
+                writes, files = len(self.server.writes()), p.files()
+                self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
+                self.assertEqual((len(self.server.writes()), p.files()), (writes, files))
 
 
 class Convergence(SyncCase):

@@ -299,6 +299,7 @@ HiveStatus& ThreadHiveStatus() { return t_status; }
 
 std::vector<std::string> SplitRegPath(const std::string& path) {
   std::vector<std::string> parts;
+  parts.reserve(static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) + 1);
   for (size_t start = 0; start < path.size();) {
     size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();

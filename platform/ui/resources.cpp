@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRect>
 #include <QString>
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -176,10 +179,20 @@ QFont MakeCellFont(const char* face, int cellHeight, int weight) {
 }
 
 QSize DialogBaseUnits(const QFont& font) {
+  // Laying out the alphabet is most of a template's sizing, and a sheet
+  // sizes each of its pages by the same font: kept per font and resolution
+  // (the GUI thread's only).
+  static std::map<QString, QSize> known;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QString key =
+      font.key() + u'@' + QString::number(screen ? screen->logicalDotsPerInchY() : 0);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
   const QFontMetrics metrics(font);
   const int width = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return QSize((width / 26 + 1) / 2, metrics.height());
+  const QSize base((width / 26 + 1) / 2, metrics.height());
+  known.emplace(key, base);
+  return base;
 }
 
 QRect DialogUnitsToPixels(const QSize& base, int x, int y, int cx, int cy) {

@@ -54,8 +54,7 @@ std::string DaylightName(const std::string& id) {
 // "TZI". CLDR's mapping is read at the first question, never at
 // construction, and parsed whole only when the subkeys are listed; a zone's
 // file is read only when that zone is asked about (listing the subkeys reads
-// them all). The rules are those of the local year of the
-// first question.
+// them all). The rules are those of the local year of the first question.
 class TimeZoneProvider : public RegProvider {
 public:
   TimeZoneProvider(std::string windowsZones, std::string zoneInfoDir)

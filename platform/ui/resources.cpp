@@ -88,7 +88,8 @@ QIcon LoadIcon(unsigned id, int largest) {
 namespace {
 
 // Sets the whole icon once its window has been painted the first time: at
-// low priority, after what that paint posted.
+// low priority, after what that paint posted. A window shown minimized is
+// not painted, and its icon is all the user sees of it: at once.
 class WholeIconAfterPaint : public QObject {
 public:
   WholeIconAfterPaint(QWidget* window, unsigned id) : QObject(window), m_id(id) {
@@ -96,7 +97,9 @@ public:
   }
 
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Paint && object == parent()) {
+    const bool minimized =
+        event->type() == QEvent::Show && static_cast<QWidget*>(object)->isMinimized();
+    if ((event->type() == QEvent::Paint || minimized) && object == parent()) {
       object->removeEventFilter(this);
       QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
     }

@@ -88,6 +88,16 @@ TEST_F(OrreryTest, TheWindowNamesItsMenuEntryAndCarriesEveryRenderOfItsIcon) {
   app.ExitInstance();
 }
 
+// A window started minimized is not painted: its icon has every render all
+// the same.
+TEST_F(OrreryTest, AWindowStartedMinimizedCarriesEveryRenderOfItsIcon) {
+  ASSERT_TRUE(app.InitInstance("", kFeb14, SW_SHOWMINIMIZED));
+  EXPECT_TRUE(app.GetMainWnd()->isMinimized());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return app.GetMainWnd()->windowIcon().availableSizes().size() == 4; }));
+  app.ExitInstance();
+}
+
 TEST_F(OrreryTest, OtherCommandLinesLeaveTheEntryAloneAndOpenTheWindow) {
   CRunKey runKey;
   ASSERT_TRUE(runKey.Apply(2));

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -228,8 +229,18 @@ std::string SqliteReason(int rc, sqlite3* db) {
   return SqliteReason(rc, db ? sqlite3_system_errno(db) : 0, db ? sqlite3_errmsg(db) : nullptr);
 }
 
+// Set before SQLite's first use in the process: no bulk of page cache made
+// at a connection's first read. The hives are a few pages, and the bulk (20
+// pages) was written whole, a page fault for every 4 KiB of it.
+void ConfigureSqlite() {
+  static std::once_flag once;
+  std::call_once(
+      once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, static_cast<void*>(nullptr), 0, 0); });
+}
+
 // A connection, or null with rc and reason set.
 sqlite3* OpenConnection(const std::string& name, int flags, int* rc, std::string* reason) {
+  ConfigureSqlite();
   sqlite3* db = nullptr;
   *rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (*rc != SQLITE_OK) {
@@ -299,6 +310,7 @@ HiveStatus& ThreadHiveStatus() { return t_status; }
 
 std::vector<std::string> SplitRegPath(const std::string& path) {
   std::vector<std::string> parts;
+  parts.reserve(static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) + 1);
   for (size_t start = 0; start < path.size();) {
     size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();

@@ -52,9 +52,9 @@ std::string DaylightName(const std::string& id) {
 
 // Serves one subkey per Windows zone id with "Display", "Std", "Dlt" and
 // "TZI". CLDR's mapping is read at the first question, never at
-// construction; a zone's file only when that zone is asked about (listing
-// the subkeys reads them all). The rules are those of the local year of the
-// first question.
+// construction, and parsed whole only when the subkeys are listed; a zone's
+// file is read only when that zone is asked about (listing the subkeys reads
+// them all). The rules are those of the local year of the first question.
 class TimeZoneProvider : public RegProvider {
 public:
   TimeZoneProvider(std::string windowsZones, std::string zoneInfoDir)
@@ -94,15 +94,41 @@ private:
   using ZoneIndex = std::map<std::string, tzdb::WindowsZone, LessNoCase>;
 
   // The zone of a key, read at the first question about it; null when the
-  // key is unknown or its zone file cannot be read.
+  // key is unknown or its zone file cannot be read. Before the zones are
+  // listed, a key is looked for in the mapping's text alone.
   const ZoneEntry* Find(const std::string& path) {
-    const ZoneIndex& index = Index();
-    const auto zone = index.find(path);
-    if (zone == index.end()) return nullptr;
+    Prepare();
     std::lock_guard<std::mutex> lock(m_entriesLock);
-    auto [it, inserted] = m_entries.try_emplace(zone->first);
-    if (inserted) it->second = Read(zone->second);
+    if (const auto known = m_entries.find(path); known != m_entries.end())
+      return known->second ? &*known->second : nullptr;
+    std::optional<tzdb::WindowsZone> zone;
+    if (m_indexed) {
+      if (const auto it = m_index.find(path); it != m_index.end()) zone = it->second;
+    } else {
+      zone = tzdb::FindWindowsZone(m_xml, path,
+                                   [](const tzdb::WindowsZone& z) { return SafeZoneName(z.iana); });
+    }
+    if (!zone) {
+      m_entries.try_emplace(path);  // unknown, also at the next question
+      return nullptr;
+    }
+    auto [it, inserted] = m_entries.try_emplace(zone->id);
+    if (inserted) it->second = Read(*zone);
     return it->second ? &*it->second : nullptr;
+  }
+
+  // The mapping's text and the clock, at the first question.
+  void Prepare() {
+    std::call_once(m_prepared, [this] {
+      const std::time_t t = std::time(nullptr);
+      m_now = static_cast<int64_t>(t);
+      // The year of the user's clock, as the dates asked about are local: in
+      // the first or last hours of a year UTC is already in another one.
+      std::tm local{};
+      localtime_r(&t, &local);
+      m_year = local.tm_year + 1900;
+      m_xml = tzdb::ReadWindowsZonesText(m_windowsZones).value_or(std::string());
+    });
   }
 
   std::optional<ZoneEntry> Read(const tzdb::WindowsZone& zone) const {
@@ -117,24 +143,24 @@ private:
     return entry;
   }
 
+  // Every zone: for the list of subkeys.
   const ZoneIndex& Index() {
-    std::call_once(m_indexed, [this] {
-      const std::time_t t = std::time(nullptr);
-      m_now = static_cast<int64_t>(t);
-      // The year of the user's clock, as the dates asked about are local: in
-      // the first or last hours of a year UTC is already in another one.
-      std::tm local{};
-      localtime_r(&t, &local);
-      m_year = local.tm_year + 1900;
-      for (tzdb::WindowsZone& zone : tzdb::ReadWindowsZones(m_windowsZones))
+    Prepare();
+    std::lock_guard<std::mutex> lock(m_entriesLock);
+    if (!m_indexed) {
+      for (tzdb::WindowsZone& zone : tzdb::ParseWindowsZones(m_xml))
         if (SafeZoneName(zone.iana)) m_index.emplace(zone.id, std::move(zone));
-    });
+      m_indexed = true;
+      m_xml = std::string();
+    }
     return m_index;
   }
 
   const std::string m_windowsZones;
   const std::string m_zoneInfoDir;
-  std::once_flag m_indexed;
+  std::once_flag m_prepared;
+  std::string m_xml;  // until the index is made
+  bool m_indexed = false;
   ZoneIndex m_index;
   int m_year = 0;
   int64_t m_now = 0;

@@ -22,8 +22,21 @@ CWinApp::~CWinApp() {
   if (g_app == this) g_app = m_previous;
 }
 
+// The key at Software\<company>\<program>[\<section>] when it is there: one
+// lookup where making the path takes one a level.
+static HKEY OpenExisting(const std::string& company, const std::string& program,
+                         const std::string& section) {
+  std::string path = "Software\\" + company + "\\" + program;
+  if (!section.empty()) path += "\\" + section;
+  HKEY key = nullptr;
+  return RegOpenKeyEx(HKEY_CURRENT_USER, path, KEY_WRITE | KEY_READ, &key) == ERROR_SUCCESS
+             ? key
+             : nullptr;
+}
+
 HKEY CWinApp::GetAppRegistryKey() {
   if (m_registryKey.empty() || m_profileName.empty()) return nullptr;
+  if (HKEY app = OpenExisting(m_registryKey, m_profileName, {})) return app;
   HKEY software = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software", KEY_WRITE | KEY_READ, &software) !=
           ERROR_SUCCESS &&
@@ -41,6 +54,8 @@ HKEY CWinApp::GetAppRegistryKey() {
 }
 
 HKEY CWinApp::GetSectionKey(const std::string& section) {
+  if (m_registryKey.empty() || m_profileName.empty()) return nullptr;
+  if (HKEY key = OpenExisting(m_registryKey, m_profileName, section)) return key;
   HKEY app = GetAppRegistryKey();
   if (!app) return nullptr;
   HKEY key = nullptr;

@@ -24,11 +24,17 @@ HKEY CSettingsApp::GetMachineAppKey() {
 }
 
 HKEY CSettingsApp::OpenMachineAppKey(long* rc) {
+  // The key is there in all but a new profile: one lookup instead of three.
+  HKEY app = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\" + GetRegistryKey() + "\\" + GetProfileName(),
+                   KEY_READ | KEY_WRITE, &app) == ERROR_SUCCESS) {
+    *rc = ERROR_SUCCESS;
+    return app;
+  }
   HKEY software = nullptr;
   *rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", KEY_READ | KEY_WRITE, &software);
   if (*rc != ERROR_SUCCESS) return nullptr;
   HKEY company = nullptr;
-  HKEY app = nullptr;
   *rc = RegCreateKeyEx(software, GetRegistryKey(), KEY_READ | KEY_WRITE, &company);
   if (*rc == ERROR_SUCCESS) {
     *rc = RegCreateKeyEx(company, GetProfileName(), KEY_READ | KEY_WRITE, &app);

@@ -27,6 +27,8 @@ namespace {
 
 const int kBand = 40;
 const int kCaptionButtons = 26;  // room for the icon and "?" at the band's ends
+const int kDateCell = 33;        // the date line's cell height
+const int kDateSmallest = 8;     // the smallest size a long date line gets
 bool g_failTimer = false;
 
 const char kSection[] = "WindowPos";
@@ -48,8 +50,9 @@ CScdSheet::~CScdSheet() = default;
 
 bool CScdSheet::Create() {
   if (!CPropertySheet::Create()) return false;
-  // The menu entry's icon, with every render of it.
-  setWindowIcon(LoadIcon(IDR_MAINFRAME));
+  // The menu entry's icon, with every render of it (the large ones once the
+  // window shows).
+  SetWindowIconAfterFirstPaint(this, IDR_MAINFRAME);
   SetTemplateSize(this, QSize(width(), height() + kBand));
   QTabWidget* tabs = GetTabControl();
   tabs->move(tabs->x(), tabs->y() + kBand);
@@ -58,7 +61,8 @@ bool CScdSheet::Create() {
   CWndHost::SetControlId(m_dateLine, IDC_DATE_LINE);
   m_dateLine->setGeometry(tabs->x() + kCaptionButtons, 5, tabs->width() - 2 * kCaptionButtons,
                           38 - 5);
-  m_dateFont = MakeCellFont("Playbill", 33);
+  // Fitted to the band with each text (SetDateLine).
+  m_dateFont = MakeFaceFont("Playbill", 0, kDateCell);
   m_dateLine->setFont(m_dateFont);
   m_dateLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_dateLine->show();
@@ -90,12 +94,19 @@ bool CScdSheet::OnInitDialog() {
 bool CScdSheet::SetDateLine(const std::string& text) {
   if (!m_dateLine || FromQ(m_dateLine->text()) == text) return false;
   m_dateLine->setText(ToQ(text));
-  // A face wider than the one the band was made for gets smaller until the
-  // longest dates ("Wednesday, 30 September ...") fit.
+  // The face at the largest size whose cell fits the band; a face wider than
+  // the one the band was made for gets smaller until the longest dates
+  // ("Wednesday, 30 September ...") fit, down to 8 pixels.
+  const QString shown = m_dateLine->text();
+  const double room = m_dateLine->contentsRect().width();
+  auto cell = [](const QFont& f) { return QFontMetrics(f).height() / double{kDateCell}; };
   QFont font = m_dateFont;
-  const int room = m_dateLine->contentsRect().width();
-  for (int pixels = font.pixelSize(); pixels > 8; font.setPixelSize(--pixels))
-    if (QFontMetrics(font).horizontalAdvance(m_dateLine->text()) <= room) break;
+  int pixels = FitPixelSize(font, kDateCell, 1, [&](const QFont& f) {
+    return std::max(cell(f), QFontMetrics(f).horizontalAdvance(shown) / room);
+  });
+  if (pixels < kDateSmallest)
+    pixels = std::min(FitPixelSize(font, kDateCell, 1, cell), kDateSmallest);
+  font.setPixelSize(pixels);
   m_dateLine->setFont(font);
   return true;
 }

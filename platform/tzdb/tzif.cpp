@@ -1,6 +1,6 @@
 #include "platform/tzdb/tzif.h"
 
-#include <fstream>
+#include <cstdio>
 
 namespace tzdb {
 namespace {
@@ -99,16 +99,21 @@ std::optional<ZoneFile> ParseZoneFile(const std::string& bytes) {
 }
 
 std::optional<ZoneFile> ReadZoneFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Plain stdio: a stream's locale set-up costs more than reading the file.
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return std::nullopt;
   std::string bytes;
   // Zone files are a few kilobytes; refuse anything implausibly large.
   constexpr size_t kLimit = 1 << 20;
   char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.append(chunk, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kLimit) return std::nullopt;
+  bool tooLarge = false;
+  for (size_t n; !tooLarge && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    bytes.append(chunk, n);
+    tooLarge = bytes.size() > kLimit;
   }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (tooLarge || failed) return std::nullopt;
   return ParseZoneFile(bytes);
 }
 

@@ -1,12 +1,19 @@
 #include "platform/ui/resources.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRect>
 #include <QString>
+#include <QCoreApplication>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -65,16 +72,56 @@ QPixmap LoadBitmap(unsigned id, int scale) {
                          .arg(QStringLiteral("%1_%2x").arg(id).arg(scale)));
 }
 
-QIcon LoadIcon(unsigned id) {
+QIcon LoadIcon(unsigned id, int largest) {
   if (!g_resources || !g_resources->iconPath) return {};
   const QString path = QString::fromLatin1(g_resources->iconPath);
   QIcon icon;
   if (const QPixmap main = LoadPicture(path.arg(id)); !main.isNull()) icon.addPixmap(main);
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    if (largest > 0 && size > largest) break;
     const QString render = path.arg(QStringLiteral("%1_%2").arg(id).arg(size));
     if (QFile::exists(render)) icon.addPixmap(LoadPicture(render));
   }
   return icon;
+}
+
+namespace {
+
+// Sets the whole icon once its window has been painted the first time: at
+// low priority, after what that paint posted. A window shown minimized is
+// not painted, and its icon is all the user sees of it: at once.
+class WholeIconAfterPaint : public QObject {
+public:
+  WholeIconAfterPaint(QWidget* window, unsigned id) : QObject(window), m_id(id) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const bool minimized =
+        event->type() == QEvent::Show && static_cast<QWidget*>(object)->isMinimized();
+    if ((event->type() == QEvent::Paint || minimized) && object == parent()) {
+      object->removeEventFilter(this);
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+    }
+    return false;
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    static_cast<QWidget*>(parent())->setWindowIcon(LoadIcon(m_id));
+    deleteLater();
+    return true;
+  }
+
+private:
+  unsigned m_id;
+};
+
+}  // namespace
+
+void SetWindowIconAfterFirstPaint(QWidget* window, unsigned id) {
+  window->setWindowIcon(LoadIcon(id, 32));
+  new WholeIconAfterPaint(window, id);
 }
 
 QFont MakeFaceFont(const char* face, int pointSize, int pixelHeight, int weight) {
@@ -106,21 +153,49 @@ QFont MakeFaceFont(const char* face, int pointSize, int pixelHeight, int weight)
   return font;
 }
 
-QFont MakeCellFont(const char* face, int cellHeight, int weight) {
-  int pixels = cellHeight > 1 ? cellHeight : 1;
-  QFont font = MakeFaceFont(face, 0, pixels, weight);
-  while (pixels > 1 && QFontMetrics(font).height() > cellHeight) {
-    --pixels;
+int FitPixelSize(QFont font, int largest, int smallest,
+                 const std::function<double(const QFont&)>& fill) {
+  if (largest <= smallest) return largest;
+  auto fits = [&](int pixels) {
     font.setPixelSize(pixels);
-  }
+    return fill(font) <= 1.0;
+  };
+  font.setPixelSize(largest);
+  const double full = fill(font);
+  if (full <= 1.0) return largest;
+  // Proportional to the size, but for hinting: the estimate, then its
+  // neighbours until the largest that fits.
+  int pixels = full > 0 ? static_cast<int>(largest / full) : smallest;
+  pixels = std::clamp(pixels, smallest, largest - 1);
+  while (pixels > smallest && !fits(pixels)) --pixels;
+  while (pixels + 1 < largest && fits(pixels + 1)) ++pixels;
+  return pixels;
+}
+
+QFont MakeCellFont(const char* face, int cellHeight, int weight) {
+  const int largest = cellHeight > 1 ? cellHeight : 1;
+  QFont font = MakeFaceFont(face, 0, largest, weight);
+  font.setPixelSize(FitPixelSize(font, largest, 1, [cellHeight](const QFont& f) {
+    return static_cast<double>(QFontMetrics(f).height()) / cellHeight;
+  }));
   return font;
 }
 
 QSize DialogBaseUnits(const QFont& font) {
+  // Laying out the alphabet is most of a template's sizing, and a sheet
+  // sizes each of its pages by the same font: kept per font and resolution
+  // (the GUI thread's only).
+  static std::map<QString, QSize> known;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QString key =
+      font.key() + u'@' + QString::number(screen ? screen->logicalDotsPerInchY() : 0);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
   const QFontMetrics metrics(font);
   const int width = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return QSize((width / 26 + 1) / 2, metrics.height());
+  const QSize base((width / 26 + 1) / 2, metrics.height());
+  known.emplace(key, base);
+  return base;
 }
 
 QRect DialogUnitsToPixels(const QSize& base, int x, int y, int cx, int cy) {

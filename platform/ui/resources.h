@@ -7,7 +7,10 @@
 #include <QPixmap>
 #include <QSize>
 
+class QWidget;
+
 #include <cstddef>
+#include <functional>
 
 // Control kinds of a dialog template.
 enum class ControlKind {
@@ -106,8 +109,13 @@ QPixmap LoadBitmap(unsigned id);
 // program has none.
 QPixmap LoadBitmap(unsigned id, int scale);
 // Icon id with its renders at other sizes, named "<id>_<size>" in the icon
-// path ("icon128_16.png"), those the program has.
-QIcon LoadIcon(unsigned id);
+// path ("icon128_16.png"), those the program has; with largest > 0 only the
+// renders up to that size.
+QIcon LoadIcon(unsigned id, int largest = 0);
+// Gives window icon id: its small renders now, all once the window has been
+// painted the first time (decoding the large ones is most of an icon's cost,
+// and only the window manager shows them).
+void SetWindowIconAfterFirstPaint(QWidget* window, unsigned id);
 
 // A font by face name, falling back to an installed face of the same
 // character ("MS Sans Serif": a plain sans serif; "Arial": a sans of Arial's
@@ -118,6 +126,14 @@ QFont MakeFaceFont(const char* face, int pointSize, int pixelHeight = 0, int wei
 // A font whose character cell (ascent + descent) is at most cellHeight
 // pixels, as a font asked for by its cell height.
 QFont MakeCellFont(const char* face, int cellHeight, int weight = 400);
+
+// The largest pixel size from largest down to smallest at which fill(font)
+// is at most 1 (a measure over its limit), else smallest. Each size
+// measured makes a font engine (a font configuration match and a face
+// sized), so the search starts at the size the first fill scales to and
+// checks the sizes beside it, for a fill that grows with the size.
+int FitPixelSize(QFont font, int largest, int smallest,
+                 const std::function<double(const QFont&)>& fill);
 
 // The dialog base units of a font: average character width, character height.
 QSize DialogBaseUnits(const QFont& font);

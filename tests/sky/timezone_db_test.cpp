@@ -370,4 +370,77 @@ TEST(TimeZoneDatabase, AZoneFileIsReadWhenItsZoneIsAskedAbout) {
   EXPECT_TRUE(provider->KeyExists("One Standard Time"));
 }
 
+// A zone asked for by its key alone (the mapping searched, not parsed whole)
+// is the zone the list holds, in any case of its key.
+TEST(TimeZoneDatabase, AZoneAskedAloneIsTheListedOne) {
+  const auto listed = MakeTimeZoneProvider();
+  ASSERT_NE(listed, nullptr);
+  const std::vector<std::string> keys = listed->SubKeys("");
+  ASSERT_GT(keys.size(), 100u);
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    std::string lower = key;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    for (const std::string& asked : {key, lower}) {
+      const auto alone = MakeTimeZoneProvider();
+      for (const char* name : {"Display", "Std", "Dlt", "TZI"}) {
+        const auto a = alone->QueryValue(asked, name);
+        const auto b = listed->QueryValue(key, name);
+        ASSERT_TRUE(a.has_value() && b.has_value()) << name;
+        EXPECT_EQ(a->data, b->data) << name;
+      }
+    }
+  }
+  EXPECT_FALSE(MakeTimeZoneProvider()->KeyExists("No Such Standard Time"));
+  EXPECT_FALSE(MakeTimeZoneProvider()->KeyExists(keys[0] + "\\" + keys[1]));
+}
+
+// The mapping's awkward entries, asked for alone and listed: an id given
+// twice keeps its first entry, an unsafe zone is passed over for the next
+// entry of another spelling, other territories and entities.
+TEST(TimeZoneDatabase, AwkwardMappingEntriesAgreeAloneAndListed) {
+  TempDir dir;
+  WriteFileBytes(dir.file("zones.xml"),
+                 "<!-- (UTC+01:00) First -->\n"
+                 "<mapZone other=\"Twice Standard Time\" territory=\"001\" type=\"One\"/>\n"
+                 "<mapZone other=\"Twice Standard Time\" territory=\"001\" type=\"Two\"/>\n"
+                 "<mapZone other=\"Unsafe Time\" territory=\"001\" type=\"../One\"/>\n"
+                 "<!-- (UTC+02:00) Second & more -->\n"
+                 "<mapZone other=\"unsafe time\" territory=\"001\" type=\"Two\"/>\n"
+                 "<mapZone other=\"Other Time\" territory=\"DE\" type=\"One\"/>\n"
+                 "<mapZone other=\"A &amp; B Time\" territory=\"001\" type=\"Two One\"/>\n"
+                 "<mapZone territory=\"001\" other=\"Late Time\" type=\"One\"/>\n");
+  std::filesystem::copy_file("/usr/share/zoneinfo/Europe/Berlin", dir.file("One"));
+  std::filesystem::copy_file("/usr/share/zoneinfo/Europe/Helsinki", dir.file("Two"));
+  const struct {
+    const char* key;
+    const char* display;  // null: no such zone
+    const char* std;
+  } cases[] = {
+      {"twice standard time", "(UTC+01:00) First", "Twice Standard Time"},
+      {"Unsafe Time", "(UTC+02:00) Second & more", "unsafe time"},
+      {"Other Time", nullptr, nullptr},
+      {"A & B Time", "(UTC+02:00) Second & more", "A & B Time"},
+      {"late time", "(UTC+02:00) Second & more", "Late Time"},
+  };
+  const auto listed = MakeTimeZoneProvider(dir.file("zones.xml"), dir.path());
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->SubKeys("").size(), 4u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto alone = MakeTimeZoneProvider(dir.file("zones.xml"), dir.path());
+    for (const auto& provider : {alone, listed}) {
+      const auto display = provider->QueryValue(c.key, "Display");
+      ASSERT_EQ(display.has_value(), c.display != nullptr);
+      if (!c.display) continue;
+      EXPECT_STREQ(reinterpret_cast<const char*>(display->data.data()), c.display);
+      EXPECT_STREQ(reinterpret_cast<const char*>(provider->QueryValue(c.key, "Std")->data.data()),
+                   c.std);
+    }
+    if (c.display) {
+      EXPECT_EQ(alone->QueryValue(c.key, "TZI")->data, listed->QueryValue(c.key, "TZI")->data);
+    }
+  }
+}
+
 }  // namespace

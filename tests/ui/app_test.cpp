@@ -10,6 +10,7 @@
 #include "tests/ui/orrery_fixture.h"
 
 #include <QAbstractButton>
+#include <QTest>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -70,12 +71,30 @@ TEST_F(OrreryTest, TheWindowNamesItsMenuEntryAndCarriesEveryRenderOfItsIcon) {
   QGuiApplication::setDesktopFileName({});
   ASSERT_TRUE(app.InitInstance("", kFeb14, SW_SHOWNORMAL));
   EXPECT_EQ(QGuiApplication::desktopFileName(), "example.lumen_almanac.Orrery");
+  // The small renders at once, the large ones once the window has been
+  // painted.
+  for (int size : {16, 32})
+    EXPECT_TRUE(app.GetMainWnd()->windowIcon().availableSizes().contains(QSize(size, size)))
+        << size;
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWnd()));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return app.GetMainWnd()->windowIcon().availableSizes().size() == 4; }));
   const QIcon icon = app.GetMainWnd()->windowIcon();
   EXPECT_EQ(icon.availableSizes().size(), 4);
   for (int size : {16, 32, 48, 256}) {
     EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
     EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
   }
+  app.ExitInstance();
+}
+
+// A window started minimized is not painted: its icon has every render all
+// the same.
+TEST_F(OrreryTest, AWindowStartedMinimizedCarriesEveryRenderOfItsIcon) {
+  ASSERT_TRUE(app.InitInstance("", kFeb14, SW_SHOWMINIMIZED));
+  EXPECT_TRUE(app.GetMainWnd()->isMinimized());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return app.GetMainWnd()->windowIcon().availableSizes().size() == 4; }));
   app.ExitInstance();
 }
 

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
@@ -105,6 +107,32 @@ TEST(DialogUnits, MissingFacesFallBackToInstalledOnes) {
     EXPECT_GT(base.height(), base.width()) << face;
   }
   EXPECT_LE(QFontMetrics(MakeCellFont("Playbill", 33)).height(), 33);
+}
+
+// The search from the scaled estimate finds the size a step down from the
+// largest finds, for cell heights and for texts in a width.
+TEST(DialogUnits, FittedSizesAreThoseOfAStepDownSearch) {
+  auto stepDown = [](QFont font, int largest, int smallest,
+                     const std::function<double(const QFont&)>& fill) {
+    int pixels = largest;
+    for (font.setPixelSize(pixels); pixels > smallest && fill(font) > 1.0;)
+      font.setPixelSize(--pixels);
+    return pixels;
+  };
+  const QString text = QStringLiteral("Wednesday, 30 September 2026 12:00 PM");
+  for (const char* face : {"MS Sans Serif", "Playbill", "Arial"}) {
+    const QFont font = MakeFaceFont(face, 0, 40);
+    for (int limit : {6, 11, 13, 20, 33, 40, 60}) {
+      auto cell = [limit](const QFont& f) { return QFontMetrics(f).height() / double(limit); };
+      EXPECT_EQ(FitPixelSize(font, 40, 1, cell), stepDown(font, 40, 1, cell)) << face << limit;
+    }
+    for (int room : {0, 40, 150, 333, 480, 2000}) {
+      auto width = [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(text) / double(room);
+      };
+      EXPECT_EQ(FitPixelSize(font, 33, 8, width), stepDown(font, 33, 8, width)) << face << room;
+    }
+  }
 }
 
 TEST_F(UiLayer, DialogBuildsTheTemplatesControls) {

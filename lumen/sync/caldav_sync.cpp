@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -39,9 +40,7 @@ std::string Decoded(const std::string& url) {
 
 std::vector<CalDavResource> CalDavClient::List(std::string* ctag) {
   const std::string& url = m_account.url;
-  const Response r =
-      Request("PROPFIND", url, {"Depth: 1", "Content-Type: application/xml; charset=utf-8"},
-              kPropfindEtags);
+  const Response r = Request("PROPFIND", url, {"Depth: 1", kXml}, kPropfindEtags);
   Check(r, url);
   std::vector<CalDavResource> resources;
   const std::string self = PathOf(r.url);
@@ -160,15 +159,31 @@ bool CalDavClient::Multiget(const std::vector<std::string>& hrefs, std::vector<C
     asked[Decoded(href)] = out.size();
     out.push_back({href, {}, {}, false, false});
   }
+  std::set<size_t> gone;  // those the reply says are not there
   for (const DavResponse& d : ParseMultistatus(r.body, url)) {
     const auto at = asked.find(Decoded(Resolve(r.url, d.href)));
+    if (at == asked.end()) continue;
     const DavProp* data = Find(d, kCalDav, "calendar-data");
-    if (at == asked.end() || !data) continue;
+    if (!data) {
+      if (d.status == 404 || d.status == 410) gone.insert(at->second);
+      continue;
+    }
     CalDavEvent& event = out[at->second];
     const DavProp* etag = Find(d, kDav, "getetag");
     event.etag = etag ? etag->text : "";
     event.body = data->text;
     event.found = true;
+  }
+  // An event the reply leaves out, or names without its data, is asked for
+  // alone: taken for gone, it would be forgotten until it changes again.
+  for (const auto& [path, i] : asked) {
+    CalDavEvent& event = out[i];
+    if (event.found || gone.count(i)) continue;
+    try {
+      event.found = Get(event.href, &event.body, &event.etag);
+    } catch (const CalDavTooLarge&) {
+      event.tooLarge = true;
+    }
   }
   return true;
 }

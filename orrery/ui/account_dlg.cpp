@@ -6,7 +6,6 @@
 #include "orrery/ui/sync_runner.h"
 #include "platform/strings.h"
 #include "platform/ui/text.h"
-#include "platform/winapp.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -19,11 +18,6 @@ const int kTimeoutMs = 30000;
 const int kStopMs = 3000;
 const int kInputs[] = {IDC_ACCOUNT_URL,  IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD,
                        IDC_ACCOUNT_TEST, IDC_ACCOUNT_AUTO, IDC_ACCOUNT_OK};
-
-std::string Profile(const char* entry) {
-  CWinApp* app = AfxGetApp();
-  return app ? app->GetProfileString("Sync", entry) : std::string();
-}
 
 }  // namespace
 
@@ -56,9 +50,9 @@ bool CAccountDlg::OnInitDialog() {
     status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
   // The address as typed at set-up; the calendar found from it otherwise.
-  const std::string server = Profile("Server");
-  SetDlgItemText(IDC_ACCOUNT_URL, ToQ(server.empty() ? Profile("Url") : server));
-  SetDlgItemText(IDC_ACCOUNT_USER, ToQ(Profile("User")));
+  const std::string server = CSyncRunner::AccountValue("Server");
+  SetDlgItemText(IDC_ACCOUNT_URL, ToQ(server.empty() ? CSyncRunner::AccountValue("Url") : server));
+  SetDlgItemText(IDC_ACCOUNT_USER, ToQ(CSyncRunner::AccountValue("User")));
   CheckDlgButton(IDC_ACCOUNT_AUTO, CSyncRunner::AutoSync());
   return true;
 }
@@ -82,10 +76,12 @@ bool CAccountDlg::OnCommand(unsigned id) {
 void CAccountDlg::OnOK() {
   if (m_state != State::kIdle) return;
   const QString url = GetDlgItemText(IDC_ACCOUNT_URL).trimmed();
-  const bool unchanged = !url.isEmpty() && CSyncRunner::HasAccount() &&
-                         (FromQ(url) == Profile("Server") || FromQ(url) == Profile("Url")) &&
-                         FromQ(GetDlgItemText(IDC_ACCOUNT_USER).trimmed()) == Profile("User") &&
-                         GetDlgItemText(IDC_ACCOUNT_PASSWORD).isEmpty();
+  const bool unchanged =
+      !url.isEmpty() && CSyncRunner::HasAccount() &&
+      (FromQ(url) == CSyncRunner::AccountValue("Server") ||
+       FromQ(url) == CSyncRunner::AccountValue("Url")) &&
+      FromQ(GetDlgItemText(IDC_ACCOUNT_USER).trimmed()) == CSyncRunner::AccountValue("User") &&
+      GetDlgItemText(IDC_ACCOUNT_PASSWORD).isEmpty();
   if (!unchanged) {
     Run(State::kStoring);
     return;

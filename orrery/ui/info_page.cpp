@@ -31,7 +31,11 @@ void CInfoPage::ShowSyncStatus() {
   QWidget* label = GetDlgItem(IDC_SYNC_STATUS);
   if (!label) return;
   SetDlgItemText(IDC_SYNC_STATUS, m_syncStatus);
-  label->setToolTip(m_syncDetail);
+  // lumen's words may quote what a server sent: shown as text, never as markup.
+  label->setToolTip(m_syncDetail.isEmpty()
+                        ? QString()
+                        : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                              .arg(m_syncDetail.toHtmlEscaped()));
   label->setAccessibleDescription(m_syncDetail);
 }
 

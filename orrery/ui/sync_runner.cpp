@@ -21,11 +21,6 @@ const int kMaxReason = 100;
 
 QString g_defaultLumen;
 
-std::string Profile(const char* entry) {
-  CWinApp* app = AfxGetApp();
-  return app ? app->GetProfileString(kSection, entry) : std::string();
-}
-
 }  // namespace
 
 CSyncRunner::CSyncRunner(QObject* parent)
@@ -47,7 +42,12 @@ CSyncRunner::~CSyncRunner() { Stop(); }
 
 void CSyncRunner::SetDefaultLumenProgramForTesting(const QString& path) { g_defaultLumen = path; }
 
-bool CSyncRunner::HasAccount() { return !Profile("Url").empty(); }
+std::string CSyncRunner::AccountValue(const char* entry) {
+  CWinApp* app = AfxGetApp();
+  return app ? app->GetProfileString(kSection, entry) : std::string();
+}
+
+bool CSyncRunner::HasAccount() { return !AccountValue("Url").empty(); }
 
 bool CSyncRunner::AutoSync() {
   CWinApp* app = AfxGetApp();

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <string>
+
 class CSyncRunner : public QObject {
   Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
   // Stops a sync under way as Stop does.
   ~CSyncRunner() override;
 
+  // A value of the account lumen stored (Sync\Url, Server, User).
+  static std::string AccountValue(const char* entry);
   // A calendar account is set up (Sync\Url).
   static bool HasAccount();
   // Orrery's own choice to sync at start and after changes (Sync\AutoSync).

@@ -329,6 +329,27 @@ class Batches(SyncCase):
         r = self.sync(p, "0 sent, 0 received, 0 removed, 0 merged")
         self.assertNotIn("Skipped", r.stdout)
 
+    def test_an_event_a_reply_leaves_out_is_read_alone_and_not_forgotten(self):
+        for n in range(3):
+            self.put(f"e{n}@test", f"DTSTART;VALUE=DATE:2027020{n + 1}\r\nSUMMARY:Event {n}\r\n")
+
+        def after(request, status, body):
+            # The multiget's reply drops the response of e1.
+            if "calendar-multiget" not in request[3]:
+                return body
+            return re.sub(r"<((?:\w+:)?)response>(?:(?!</\1response>).)*?e1(?:(?!</\1response>)"
+                          r".)*?</\1response>", "", body, flags=re.S)
+        proxy = self.proxy(after=after)
+        p = self.profile("p", url=proxy.url)
+        seen = len(proxy.requests)
+        self.sync(p, "0 sent, 3 received")
+        self.assertIn("GET", [m for m, *_ in proxy.requests[seen:]])
+        self.assertEqual(p.dated("2027-02-02"), ["Event 1"])
+        # Known with its ETag: its deletion on the server removes its line.
+        self.event_object("e1@test").delete()
+        self.sync(p, "0 sent, 0 received, 1 removed, 0 merged")
+        self.assertEqual(p.dated("2027-02-02"), [])
+
     def test_many_changed_events_are_read_in_batches(self):
         for n in range(130):
             day = datetime.date(2027, 1, 1) + datetime.timedelta(days=n)
